@@ -1,0 +1,186 @@
+// Game control: program start, the three menu commands and game over.
+#include "game/frmzorbin.h"
+
+namespace zorbin {
+namespace {
+
+void hide_enemy(Frmzorbin& f, std::size_t k) {
+  for (auto* set : {&f.Imgvih1, &f.Imgvih2, &f.Imgvih3, &f.Imgvih4, &f.Imgovih1, &f.Imgovih2,
+                    &f.Imgovih3, &f.Imgovih4, &f.Imgpvih1, &f.Imgpvih2, &f.Imgpvih3, &f.Imgpvih4}) {
+    (*set)[k].Visible = false;
+  }
+  f.enemyactive[k] = 0;
+  f.enemyx[k] = 0;
+  f.enemyy[k] = 0;
+  f.enemydir[k] = 0;
+  f.enemystep[k] = 0;
+  f.enemyemerge[k] = 0;
+  f.enemyside[k] = 0;
+}
+
+void place_set(Frmzorbin& f, std::size_t first, i32 x, i32 y) {
+  f.Imgoma[first].Left = x;
+  f.Imgoma[first].Top = y;
+  f.Imgoma[first + 1].Left = x + 250;
+  f.Imgoma[first + 1].Top = y;
+  f.Imgoma[first + 2].Left = x;
+  f.Imgoma[first + 2].Top = y + 250;
+  f.Imgoma[first + 3].Left = x + 250;
+  f.Imgoma[first + 3].Top = y + 250;
+}
+
+void show_quarters(Frmzorbin& f, std::size_t first, std::size_t last, bool visible) {
+  for (std::size_t n = first; n <= last; ++n) f.Imgoma[n].Visible = visible;
+}
+
+}  // namespace
+
+void Frmzorbin::Form_Load() {
+  highscore = 0;
+  mnustop.Enabled = false;
+}
+
+void Frmzorbin::scatter(i16* list, int n, int a, int b) {
+  for (i = 0; i < n; ++i) list[i] = static_cast<i16>(draw(a));
+  bool clean = false;
+  while (!clean) {
+    clean = true;
+    for (i = 0; i < n && clean; ++i) {
+      for (j = 0; j < n; ++j) {
+        if (j != i && list[i] == list[j]) {
+          list[j] = static_cast<i16>(draw(b));
+          clean = false;
+          break;
+        }
+      }
+    }
+  }
+}
+
+void Frmzorbin::mnustart_Click() {
+  for (i = 0; i <= 23; ++i) Imgltikas[static_cast<std::size_t>(i)].Visible = false;
+
+  Imgpuolikas1.Visible = false;
+  Imgpuolikas2.Visible = false;
+  for (std::size_t k = 3; k <= 6; ++k) Imgvihrea[k].Visible = true;
+
+  for (i = 0; i <= 20; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    Imgtalo1[k].Visible = false;
+    Imgtalo2[k].Visible = false;
+    Imgtalo3[k].Visible = false;
+    Imgtalo4[k].Visible = false;
+  }
+  for (i = 0; i <= 13; ++i) {
+    Imgmiina1[static_cast<std::size_t>(i)].Visible = false;
+    Imgmiina2[static_cast<std::size_t>(i)].Visible = false;
+  }
+
+  for (i = 0; i <= 3; ++i) hide_enemy(*this, static_cast<std::size_t>(i));
+
+  scatter(houses.data(), 10, 21, 10);
+  scatter(mines.data(), 5, 14, 14);
+
+  for (i = 0; i <= 9; ++i) {
+    const auto k = static_cast<std::size_t>(houses[static_cast<std::size_t>(i)]);
+    Imgtalo1[k].Visible = true;
+    Imgtalo2[k].Visible = true;
+    Imgtalo3[k].Visible = true;
+    Imgtalo4[k].Visible = true;
+  }
+  for (i = 0; i <= 4; ++i) {
+    const auto k = static_cast<std::size_t>(mines[static_cast<std::size_t>(i)]);
+    Imgmiina1[k].Visible = true;
+    Imgmiina2[k].Visible = true;
+  }
+
+  playerx = 7500;
+  playery = 6315;
+  jumpphase = 0;
+  moving = 0;
+  climbdir = 0;
+  rightkey = downkey = leftkey = upkey = 0;
+  spacekey = 0;
+  goright = godown = goleft = 0;
+  goup = 0;
+  direction = 4;
+  itemsleft = 10;
+  minecount = 5;
+  laddercount = 0;
+  section = 1;
+  liftphase = 0;
+  score = 0;
+  lives = 5;
+  lifepoints = 0;
+  dying = 0;
+  // A new game also clears what a Stop in mid-movement left behind, so the
+  // first jump or step of the game starts from the floor.
+  walkframe = 0;
+  crouch = 0;
+  facing = 0;
+  jumpstage = 0;
+  onladder = 0;
+  onlift = 0;
+
+  Lblscore2.Caption = number_caption(score);
+  Lbllives2.Caption = number_caption(lives);
+  Lblsection2.Caption = number_caption(section);
+
+  itemvalue = 100;
+  Tmr2.setInterval(70);
+
+  for (Label* l : {&Lblscore1, &Lblscore2, &Lbllives1, &Lbllives2, &Lblhigh1, &Lblhigh2,
+                   &Lblsection1, &Lblsection2}) {
+    l->Visible = true;
+  }
+
+  place_set(*this, 1, 7500, 6315);
+  show_quarters(*this, 5, 20, false);
+  show_quarters(*this, 1, 4, true);
+
+  Imghissi1.Visible = false;
+  Imghissi2.Visible = false;
+  Imghissi3.Visible = false;
+
+  mnustart.Enabled = false;
+  mnustop.Enabled = true;
+  Pic1.Enabled = true;
+}
+
+void Frmzorbin::mnustop_Click() {
+  Tmr2.setEnabled(false);
+  Tmr3.setEnabled(false);
+  Tmr4.setEnabled(false);
+  Tmr5.setEnabled(false);
+  Pic1.Enabled = false;
+
+  mnustop.Enabled = false;
+  mnustart.Enabled = true;
+
+  show_quarters(*this, 1, 8, false);
+  show_quarters(*this, 13, 20, false);
+
+  place_set(*this, 9, playerx, playery);
+  show_quarters(*this, 9, 12, true);
+
+  if (score > highscore) {
+    highscore = score;
+    Lblhigh2.Caption = number_caption(highscore);
+  }
+
+  Lblsection1.Visible = false;
+  Lblsection2.Visible = false;
+}
+
+void Frmzorbin::mnuexit_Click() { End(); }
+
+void Frmzorbin::peliloppu() {
+  if (score > highscore) {
+    highscore = score;
+    Lblhigh2.Caption = number_caption(highscore);
+  }
+  mnustop.Enabled = false;
+  mnustart.Enabled = true;
+}
+
+}  // namespace zorbin

@@ -1,0 +1,88 @@
+// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only your own files).
+#include "playfield/form_model.h"
+
+namespace zorbin {
+
+std::string number_caption(std::int64_t n) {
+  std::string caption(1, ' ');
+  caption += std::to_string(n);
+  return caption;
+}
+
+void Timer::setEnabled(bool on) {
+  if (on && !enabled_) due_ = *now_ + period();
+  enabled_ = on;
+}
+
+void Timer::setInterval(std::int32_t ms) {
+  interval_ = ms;
+  if (enabled_) due_ = *now_ + period();
+}
+
+FormModel::FormModel(std::uint64_t seed) : random_(seed) {
+  for (int n = 1; n <= 5; ++n) timer(n).now_ = &now_;
+  apply_layout(*this);
+}
+
+Timer& FormModel::timer(int n) {
+  switch (n) {
+    case 1:
+      return Tmr1;
+    case 2:
+      return Tmr2;
+    case 3:
+      return Tmr3;
+    case 4:
+      return Tmr4;
+    default:
+      return Tmr5;
+  }
+}
+
+std::optional<int> FormModel::next_due(std::int64_t until) const {
+  std::optional<int> best;
+  std::int64_t best_due = until;
+  const std::array<const Timer*, 4> ts = {&Tmr2, &Tmr3, &Tmr4, &Tmr5};
+  for (int k = 0; k < 4; ++k) {
+    const Timer& t = *ts[static_cast<std::size_t>(k)];
+    if (t.fires() && t.due_ <= best_due && (!best || t.due_ < best_due)) {
+      best = k + 2;
+      best_due = t.due_;
+    }
+  }
+  return best;
+}
+
+std::optional<std::int64_t> FormModel::next_wake() const {
+  std::optional<std::int64_t> best;
+  for (const Timer* t : {&Tmr2, &Tmr3, &Tmr4, &Tmr5}) {
+    if (t->fires() && (!best || t->due_ < *best)) best = t->due_;
+  }
+  return best;
+}
+
+void FormModel::begin_tick(int n) {
+  Timer& t = timer(n);
+  now_ = t.due_;
+  t.due_ += t.period();
+}
+
+void FormModel::set_now(std::int64_t t) {
+  if (t > now_) now_ = t;
+}
+
+void FormModel::catch_up() {
+  Timer& t = Tmr1;
+  if (!t.fires() || t.due_ > now_) return;
+  const std::int64_t p = t.period();
+  const auto n = static_cast<std::uint64_t>((now_ - t.due_) / p + 1);
+  t.due_ += static_cast<std::int64_t>(n) * p;
+  tmr1_fired(random_.skip(n));
+}
+
+int FormModel::draw(int n) {
+  catch_up();
+  return SplitMix64::scale(random_.next24(), n);
+}
+
+}  // namespace zorbin
