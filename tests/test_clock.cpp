@@ -55,8 +55,8 @@ TEST(Clock, ShortIntervalsFireAtTheTimerResolution) {
   f.Tmr3.setEnabled(true);  // Interval 1
   f.Tmr2.setEnabled(true);  // Interval 70
   f.run_until(80);
-  const std::vector<std::pair<std::int64_t, int>> want = {
-      {16, 3}, {32, 3}, {48, 3}, {64, 3}, {70, 2}, {80, 3}};
+  const std::vector<std::pair<std::int64_t, int>> want = {{16, 3}, {32, 3}, {48, 3},
+                                                          {64, 3}, {70, 2}, {80, 3}};
   EXPECT_EQ(f.fired, want);
 }
 

@@ -1,6 +1,5 @@
 // The headless driver: its script language, its trace and its command line.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -50,7 +49,8 @@ TEST(Trace, LoadListsEveryControlWithEveryProperty) {
   const std::string load = out.str();
   const auto count = [&](const std::string& needle) {
     std::size_t n = 0;
-    for (std::size_t p = load.find(needle); p != std::string::npos; p = load.find(needle, p + 1)) ++n;
+    for (std::size_t p = load.find(needle); p != std::string::npos; p = load.find(needle, p + 1))
+      ++n;
     return n;
   };
   EXPECT_EQ(count("\"Imgtaso("), 136U);
@@ -60,7 +60,8 @@ TEST(Trace, LoadListsEveryControlWithEveryProperty) {
   EXPECT_EQ(count("\"Left\":"), 431U);  // every image
   EXPECT_EQ(count("\"Caption\":"), 12U);
   EXPECT_EQ(count("\"Interval\":"), 5U);
-  EXPECT_NE(load.find("\"Imgoma20\":{\"Left\":8640,\"Top\":3360,\"Visible\":false}"), std::string::npos);
+  EXPECT_NE(load.find("\"Imgoma20\":{\"Left\":8640,\"Top\":3360,\"Visible\":false}"),
+            std::string::npos);
   EXPECT_NE(load.find("\"mnustop\":{\"Enabled\":false}"), std::string::npos);
 }
 
@@ -125,11 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadLine{"wait x\n", 1}, BadLine{"\n# c\njump 3\n", 3}, BadLine{"wait\n", 1},
                       BadLine{"wait 5 6\n", 1}, BadLine{"wait -1\n", 1},
                       BadLine{"wait 1000000001\n", 1}, BadLine{"keydown 65536\n", 1},
-                      BadLine{"keyup 1.5\n", 1}, BadLine{"menu quit\n", 1}, BadLine{"dump now\n", 1},
-                      BadLine{"set nosuch 1\n", 1}, BadLine{"set rnd 3\n", 1},
-                      BadLine{"set houses(11) 1\n", 1}, BadLine{"set houses 1\n", 1},
-                      BadLine{"set playerx(0) 1\n", 1}, BadLine{"set crouch 32768\n", 1},
-                      BadLine{"set playerx 2147483648\n", 1}, BadLine{"set enemystep(0) x\n", 1},
+                      BadLine{"keyup 1.5\n", 1}, BadLine{"menu quit\n", 1},
+                      BadLine{"dump now\n", 1}, BadLine{"set nosuch 1\n", 1},
+                      BadLine{"set rnd 3\n", 1}, BadLine{"set houses(11) 1\n", 1},
+                      BadLine{"set houses 1\n", 1}, BadLine{"set playerx(0) 1\n", 1},
+                      BadLine{"set crouch 32768\n", 1}, BadLine{"set playerx 2147483648\n", 1},
+                      BadLine{"set enemystep(0) x\n", 1},
                       BadLine{"wait 10\nset lifty -32769\n", 2}));
 
 TEST(Script, LinesBeforeABadLineHaveRun) {

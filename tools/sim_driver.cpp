@@ -60,7 +60,9 @@ class ControlsWriter {
   void write() {
     out_ << '{';
     std::vector<const Image*> old_images;
-    if (before_) for_each_image(*before_, [&](std::string_view, int, const Image& im) { old_images.push_back(&im); });
+    if (before_)
+      for_each_image(*before_,
+                     [&](std::string_view, int, const Image& im) { old_images.push_back(&im); });
     std::size_t k = 0;
     for_each_image(now_, [&](std::string_view family, int index, const Image& im) {
       const Image* old = before_ ? old_images[k++] : nullptr;
@@ -71,7 +73,8 @@ class ControlsWriter {
       end_props(family, index);
     });
     std::vector<const Label*> old_labels;
-    if (before_) for_each_label(*before_, [&](std::string_view, const Label& l) { old_labels.push_back(&l); });
+    if (before_)
+      for_each_label(*before_, [&](std::string_view, const Label& l) { old_labels.push_back(&l); });
     k = 0;
     for_each_label(now_, [&](std::string_view name, const Label& l) {
       const Label* old = before_ ? old_labels[k++] : nullptr;
@@ -81,7 +84,8 @@ class ControlsWriter {
       end_props(name, -1);
     });
     std::vector<const Timer*> old_timers;
-    if (before_) for_each_timer(*before_, [&](std::string_view, const Timer& t) { old_timers.push_back(&t); });
+    if (before_)
+      for_each_timer(*before_, [&](std::string_view, const Timer& t) { old_timers.push_back(&t); });
     k = 0;
     for_each_timer(now_, [&](std::string_view name, const Timer& t) {
       const Timer* old = before_ ? old_timers[k++] : nullptr;
@@ -91,7 +95,9 @@ class ControlsWriter {
       end_props(name, -1);
     });
     std::vector<const Switch*> old_switches;
-    if (before_) for_each_switch(*before_, [&](std::string_view, const Switch& s) { old_switches.push_back(&s); });
+    if (before_)
+      for_each_switch(*before_,
+                      [&](std::string_view, const Switch& s) { old_switches.push_back(&s); });
     k = 0;
     for_each_switch(now_, [&](std::string_view name, const Switch& s) {
       const Switch* old = before_ ? old_switches[k++] : nullptr;
@@ -249,8 +255,8 @@ std::string set_field(GameState& s, std::string_view target, std::string_view va
   return error;
 }
 
-constexpr const char* kTimerEvents[] = {"", "Tmr1_Timer", "Tmr2_Timer", "Tmr3_Timer",
-                                        "Tmr4_Timer", "Tmr5_Timer"};
+constexpr const char* kTimerEvents[] = {"",           "Tmr1_Timer", "Tmr2_Timer",
+                                        "Tmr3_Timer", "Tmr4_Timer", "Tmr5_Timer"};
 
 }  // namespace
 
