@@ -280,6 +280,7 @@ template <class H>
 void Sim::handler(const char* event, int key, H&& h) {
   if (trace_) *before_ = static_cast<const Controls&>(*form_);
   h();
+  if (observer_) observer_(event);
   if (!trace_) return;
   form_->catch_up();
   *trace_ << "{\"t\":" << form_->now() << ",\"event\":\"" << event << '"';

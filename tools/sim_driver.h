@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <stdexcept>
@@ -46,6 +47,9 @@ class Sim {
   void menu_exit();
   void dump();
 
+  // Called after every handler that runs, with its event name.
+  void on_handler(std::function<void(std::string_view event)> f) { observer_ = std::move(f); }
+
   bool exited() const { return form_->ended(); }
   Frmzorbin& form() { return *form_; }
   const Frmzorbin& form() const { return *form_; }
@@ -57,6 +61,7 @@ class Sim {
   std::unique_ptr<Frmzorbin> form_;
   std::ostream* trace_;
   std::unique_ptr<Controls> before_;
+  std::function<void(std::string_view)> observer_;
   int line_no_ = 0;
 };
 
