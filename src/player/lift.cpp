@@ -1,0 +1,167 @@
+// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
+// your own files).
+
+// The lift: it comes into view one tile below floor 1, descends the shaft at
+// the right, waits at floors 2, 3 and 4, sinks into floor 5 and at once comes
+// back at the top. A rider moves 250 twips down in every call in which the
+// lift moves.
+#include <array>
+
+#include "game/frmzorbin.h"
+
+namespace zorbin {
+namespace {
+
+// What a row of the cycle does besides setting lifty and liftmoving.
+enum class LiftEvent {
+  none,
+  appears,  // places the three lift tiles at the top and shows them
+  sinks,    // hides the lift, changes the floor under the shaft, then runs row 0
+};
+
+struct LiftRow {
+  i16 lifty;
+  i16 liftmoving;
+  LiftEvent event;
+};
+
+constexpr i16 kTopOfShaft = 2075;
+
+// One row per liftphase, 0 to 52.
+// clang-format off
+constexpr std::array<LiftRow, 53> kCycle = {{
+    {2075, 1, LiftEvent::appears},    // 0: comes into view, one tile below floor 1
+    {2330, 1, LiftEvent::none},
+    {2570, 1, LiftEvent::none},
+    {2825, 1, LiftEvent::none},
+    {3080, 1, LiftEvent::none},       // level with floor 2
+    {3080, 0, LiftEvent::none},       // 5 to 15: waits at floor 2
+    {3080, 0, LiftEvent::none},
+    {3080, 0, LiftEvent::none},
+    {3080, 0, LiftEvent::none},
+    {3080, 0, LiftEvent::none},
+    {3080, 0, LiftEvent::none},
+    {3080, 0, LiftEvent::none},
+    {3080, 0, LiftEvent::none},
+    {3080, 0, LiftEvent::none},
+    {3080, 0, LiftEvent::none},
+    {3080, 0, LiftEvent::none},
+    {3320, 1, LiftEvent::none},       // 16: descends
+    {3575, 1, LiftEvent::none},
+    {3830, 1, LiftEvent::none},
+    {4070, 1, LiftEvent::none},
+    {4325, 1, LiftEvent::none},       // level with floor 3
+    {4325, 0, LiftEvent::none},       // 21 to 31: waits at floor 3
+    {4325, 0, LiftEvent::none},
+    {4325, 0, LiftEvent::none},
+    {4325, 0, LiftEvent::none},
+    {4325, 0, LiftEvent::none},
+    {4325, 0, LiftEvent::none},
+    {4325, 0, LiftEvent::none},
+    {4325, 0, LiftEvent::none},
+    {4325, 0, LiftEvent::none},
+    {4325, 0, LiftEvent::none},
+    {4325, 0, LiftEvent::none},
+    {4580, 1, LiftEvent::none},       // 32: descends
+    {4820, 1, LiftEvent::none},
+    {5075, 1, LiftEvent::none},
+    {5315, 1, LiftEvent::none},
+    {5570, 1, LiftEvent::none},       // level with floor 4
+    {5570, 0, LiftEvent::none},       // 37 to 47: waits at floor 4
+    {5570, 0, LiftEvent::none},
+    {5570, 0, LiftEvent::none},
+    {5570, 0, LiftEvent::none},
+    {5570, 0, LiftEvent::none},
+    {5570, 0, LiftEvent::none},
+    {5570, 0, LiftEvent::none},
+    {5570, 0, LiftEvent::none},
+    {5570, 0, LiftEvent::none},
+    {5570, 0, LiftEvent::none},
+    {5570, 0, LiftEvent::none},
+    {5825, 1, LiftEvent::none},       // 48: descends
+    {6075, 1, LiftEvent::none},
+    {6320, 1, LiftEvent::none},
+    {6570, 1, LiftEvent::none},       // one tile above floor 5
+    {2075, 1, LiftEvent::sinks},      // 52: sinks into floor 5; row 0 runs in the same call
+}};
+// clang-format on
+
+static_assert(kCycle[0].lifty == kTopOfShaft && kCycle[52].lifty == kCycle[0].lifty &&
+              kCycle[52].liftmoving == kCycle[0].liftmoving);
+
+constexpr i32 kFloor5StandingRow = 6315;
+
+void place_lift(Frmzorbin& f, i32 top) {
+  f.Imghissi1.Top = top;
+  f.Imghissi2.Top = top;
+  f.Imghissi3.Top = top;
+}
+
+void show_lift(Frmzorbin& f, bool on) {
+  f.Imghissi1.Visible = on;
+  f.Imghissi2.Visible = on;
+  f.Imghissi3.Visible = on;
+}
+
+// The lift sinks into floor 5: the girder under the shaft takes its second
+// picture, and keeps it for the rest of the run.
+void sink(Frmzorbin& f) {
+  show_lift(f, false);
+  for (std::size_t k = 133; k <= 135; ++k) f.Imgtaso[k].Visible = true;
+  for (std::size_t k = 127; k <= 129; ++k) f.Imgtaso[k].Visible = false;
+}
+
+// Puts the quarters first..first+3 of one walking set at the player's row.
+void place_rows(Frmzorbin& f, std::size_t first) {
+  f.Imgoma[first].Top = f.playery;
+  f.Imgoma[first + 1].Top = f.playery;
+  f.Imgoma[first + 2].Top = f.playery + 250;
+  f.Imgoma[first + 3].Top = f.playery + 250;
+}
+
+// A crouching rider of the set starting at `first` stands up over the
+// lowered lift: the ride's 250 down and the stand-up's 250 up cancel.
+void stand_up(Frmzorbin& f, std::size_t first) {
+  if (f.crouch == 1 && f.Imgoma[first].Visible) {
+    f.crouch = 0;
+    f.playery = f.playery - 250;
+    place_rows(f, first);
+    f.Imgoma[first + 2].Visible = true;
+    f.Imgoma[first + 3].Visible = true;
+  }
+}
+
+}  // namespace
+
+void Frmzorbin::liikehissi() {
+  // A phase outside the cycle names no row: it only counts on.
+  if (liftphase >= 0 && liftphase < static_cast<i32>(kCycle.size())) {
+    if (kCycle[static_cast<std::size_t>(liftphase)].event == LiftEvent::sinks) {
+      sink(*this);
+      liftphase = 0;
+      liftmoving = 1;
+    }
+    const LiftRow& row = kCycle[static_cast<std::size_t>(liftphase)];
+    lifty = row.lifty;
+    liftmoving = row.liftmoving;
+    if (row.event == LiftEvent::appears) {
+      place_lift(*this, kTopOfShaft);
+      show_lift(*this, true);
+    }
+  }
+  liftphase = liftphase + 1;
+
+  place_lift(*this, lifty);
+
+  if (liftmoving == 1 && onlift == 1) {
+    playery = playery + 250;
+    place_rows(*this, 1);   // set A
+    place_rows(*this, 17);  // set E
+    stand_up(*this, 1);
+    stand_up(*this, 17);
+  }
+
+  if (playery == kFloor5StandingRow) onlift = 0;
+}
+
+}  // namespace zorbin
