@@ -1,0 +1,122 @@
+// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
+// your own files).
+
+// The walking and climbing steps: one tile per tick, re-armed while the key
+// stays latched so the command re-approves every step.
+#include "game/frmzorbin.h"
+#include "player/player.h"
+
+namespace zorbin {
+namespace {
+
+void flip_walkframe(Frmzorbin& f) { f.walkframe = f.walkframe == 0 ? 1 : 0; }
+
+// A walking step stands a crouching player up first.
+void stand_up(Frmzorbin& f) {
+  if (f.crouch == 1) {
+    f.crouch = 0;
+    f.Imgoma[3].Visible = true;
+    f.Imgoma[4].Visible = true;
+    f.playery = f.playery - player::kTile;
+  }
+}
+
+}  // namespace
+
+void Frmzorbin::liikeoik() {
+  if (goright == 1 && direction == 1 && moving == 1) {
+    flip_walkframe(*this);
+    stand_up(*this);
+    playerx = playerx + player::kTile;
+    if (playerx > 8749) {
+      onlift = 0;
+      if (playerx == 9250) {
+        moving = 0;
+        facing = 0;
+        direction = 0;
+        rightkey = 0;
+      }
+    }
+  }
+  if (goright == 1) {
+    rightkey = 1;
+    moving = 0;
+  }
+  if (rightkey == 0 || goright == 0) {
+    rightkey = 0;
+    moving = 0;
+  }
+}
+
+void Frmzorbin::liikevas() {
+  if (goleft == 1 && direction == 3 && moving == 1) {
+    flip_walkframe(*this);
+    stand_up(*this);
+    playerx = playerx - player::kTile;
+    if (playerx < 8001) {
+      onlift = 0;
+      if (playerx == 0) {
+        moving = 0;
+        facing = 0;
+        direction = 0;
+        leftkey = 0;
+      }
+    }
+  }
+  if (goleft == 1) {
+    leftkey = 1;
+    moving = 0;
+  }
+  if (leftkey == 0 || goleft == 0) {
+    leftkey = 0;
+    moving = 0;
+  }
+}
+
+void Frmzorbin::liikealas() {
+  if (climbdir == 2 && moving == 1) {
+    flip_walkframe(*this);
+    if (crouch == 1) {
+      // Completing a crouch: the head goes one tile lower, the legs vanish.
+      Imgoma[3].Visible = false;
+      Imgoma[4].Visible = false;
+      Imgoma[19].Visible = false;
+      Imgoma[20].Visible = false;
+      moving = 0;
+      onladder = 0;
+      climbdir = 0;
+      godown = 0;
+      downkey = 0;
+    }
+    playery = playery + player::kTile;
+  }
+  if (crouch == 0 && godown == 1) downkey = 1;
+  if (downkey == 0 || godown == 0) {
+    downkey = 0;
+    moving = 0;
+  }
+}
+
+void Frmzorbin::liikeylos() {
+  if (climbdir == 4 && moving == 1) {
+    flip_walkframe(*this);
+    playery = playery - player::kTile;
+  }
+  if (crouch == 1) {
+    crouch = 0;
+    Imgoma[3].Visible = true;
+    Imgoma[4].Visible = true;
+  }
+  // The top floor ends every climb.
+  if (playery == 1315) {
+    goup = 0;
+    moving = 0;
+  }
+  if (goup == 1) upkey = 1;
+  if (upkey == 0 || goup == 0) {
+    upkey = 0;
+    moving = 0;
+  }
+}
+
+}  // namespace zorbin
