@@ -1,0 +1,111 @@
+// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
+// your own files). The death: the player turns upside down, falls to the bottom floor, blinks and
+// comes back at the start place, or the game ends with the last life.
+#include "game/frmzorbin.h"
+
+namespace zorbin {
+namespace {
+
+constexpr i32 kBottomRow = 6315;  // standing row of the bottom floor
+constexpr i32 kBottomCrouchRow = 6565;
+constexpr i32 kBlinkTicks = 200;
+
+// Puts the four quarters first..first+3 of a player set with its top-left
+// corner at the player.
+void place_set_at_player(Frmzorbin& f, int first) {
+  f.Imgoma[first].Left = f.playerx;
+  f.Imgoma[first].Top = f.playery;
+  f.Imgoma[first + 1].Left = f.playerx + 250;
+  f.Imgoma[first + 1].Top = f.playery;
+  f.Imgoma[first + 2].Left = f.playerx;
+  f.Imgoma[first + 2].Top = f.playery + 250;
+  f.Imgoma[first + 3].Left = f.playerx + 250;
+  f.Imgoma[first + 3].Top = f.playery + 250;
+}
+
+void show_set(Frmzorbin& f, int first, bool on) {
+  for (int n = first; n < first + 4; ++n) f.Imgoma[n].Visible = on;
+}
+
+// Set C is the dead player, set D the second frame of his blink.
+constexpr int kSetC = 9;
+constexpr int kSetD = 13;
+
+}  // namespace
+
+void Frmzorbin::kuolema() {
+  Tmr2.setEnabled(false);
+  Pic1.Enabled = false;
+  if (dying != 0) return;
+  dying = 1;
+  lives = lives - 1;
+  Lbllives2.Caption = number_caption(lives);
+  for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 17, 18, 19, 20}) Imgoma[n].Visible = false;
+  place_set_at_player(*this, kSetC);
+  show_set(*this, kSetC, true);
+  Tmr3.setEnabled(true);
+}
+
+// Every tick of the fall and the blink draws the dead player where he is,
+// column as well as row, so the two blink frames stay on top of each other
+// even if a check after the death moved him sideways.
+void Frmzorbin::Tmr3_Timer() {
+  if (playery < kBottomRow) {
+    playery = playery + 250;
+    place_set_at_player(*this, kSetC);
+  } else {
+    place_set_at_player(*this, kSetC);
+    Tmr3.setEnabled(false);
+    blinkcount = 0;
+    Tmr4.setEnabled(true);
+  }
+}
+
+void Frmzorbin::Tmr4_Timer() {
+  if (playery == kBottomCrouchRow) playery = kBottomRow;
+  place_set_at_player(*this, kSetD);
+  place_set_at_player(*this, kSetC);
+  if (Imgoma[kSetC].Visible) {
+    show_set(*this, kSetC, false);
+    show_set(*this, kSetD, true);
+  } else {
+    show_set(*this, kSetD, false);
+    show_set(*this, kSetC, true);
+  }
+  blinkcount = blinkcount + 1;
+  if (blinkcount == kBlinkTicks) {
+    Tmr4.setEnabled(false);
+    jatkuuko();
+  }
+}
+
+void Frmzorbin::jatkuuko() {
+  for (i = 0; i <= 3; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    for (auto* pose : {&Imgvih1, &Imgvih2, &Imgvih3, &Imgvih4, &Imgovih1, &Imgovih2, &Imgovih3,
+                       &Imgovih4, &Imgpvih1, &Imgpvih2, &Imgpvih3, &Imgpvih4}) {
+      (*pose)[k].Visible = false;
+    }
+    enemyactive[k] = 0;
+    enemyx[k] = 0;
+    enemyy[k] = 0;
+    enemydir[k] = 0;
+    enemyside[k] = 0;
+    enemyemerge[k] = 0;
+    enemystep[k] = 0;
+  }
+  jumpphase = 0;
+  jumpstage = 0;
+  climbdir = 0;
+  direction = 4;
+  facing = 0;
+  crouch = 0;
+  onlift = 0;
+  if (lives == 0) {
+    peliloppu();
+  } else {
+    pelijatkuu();
+  }
+}
+
+}  // namespace zorbin

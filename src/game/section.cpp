@@ -1,0 +1,156 @@
+// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
+// your own files). The end of a section, the set-up of the next one after a second's pause, and the
+// respawn at the start place that both a new section and a death end with.
+#include "game/frmzorbin.h"
+
+namespace zorbin {
+namespace {
+
+constexpr i32 kStartX = 7500;
+constexpr i32 kStartY = 6315;
+
+// Hides the walking sets A and E and the jumping set B.
+void hide_walk_and_jump_sets(Frmzorbin& f) {
+  for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 17, 18, 19, 20}) f.Imgoma[n].Visible = false;
+}
+
+// Puts the four quarters first..first+3 of a player set with its top-left
+// corner at (x, y).
+void place_set(Frmzorbin& f, int first, i32 x, i32 y) {
+  f.Imgoma[first].Left = x;
+  f.Imgoma[first].Top = y;
+  f.Imgoma[first + 1].Left = x + 250;
+  f.Imgoma[first + 1].Top = y;
+  f.Imgoma[first + 2].Left = x;
+  f.Imgoma[first + 2].Top = y + 250;
+  f.Imgoma[first + 3].Left = x + 250;
+  f.Imgoma[first + 3].Top = y + 250;
+}
+
+void show_set(Frmzorbin& f, int first, bool on) {
+  for (int n = first; n < first + 4; ++n) f.Imgoma[n].Visible = on;
+}
+
+// Takes every enemy out of play: its three poses hidden, its record zeroed.
+void clear_enemies(Frmzorbin& f) {
+  for (f.i = 0; f.i <= 3; ++f.i) {
+    const auto k = static_cast<std::size_t>(f.i);
+    for (auto* pose :
+         {&f.Imgvih1, &f.Imgvih2, &f.Imgvih3, &f.Imgvih4, &f.Imgovih1, &f.Imgovih2, &f.Imgovih3,
+          &f.Imgovih4, &f.Imgpvih1, &f.Imgpvih2, &f.Imgpvih3, &f.Imgpvih4}) {
+      (*pose)[k].Visible = false;
+    }
+    f.enemyactive[k] = 0;
+    f.enemyx[k] = 0;
+    f.enemyy[k] = 0;
+    f.enemydir[k] = 0;
+    f.enemyside[k] = 0;
+    f.enemyemerge[k] = 0;
+    f.enemystep[k] = 0;
+  }
+}
+
+}  // namespace
+
+void Frmzorbin::seuraavataso() {
+  Tmr2.setEnabled(false);
+  Pic1.Enabled = false;
+  hide_walk_and_jump_sets(*this);
+  for (i = 0; i <= 13; ++i) {
+    Imgmiina1[static_cast<std::size_t>(i)].Visible = false;
+    Imgmiina2[static_cast<std::size_t>(i)].Visible = false;
+  }
+  for (i = 0; i <= 23; ++i) Imgltikas[static_cast<std::size_t>(i)].Visible = false;
+  clear_enemies(*this);
+  Tmr5.setEnabled(true);
+}
+
+void Frmzorbin::Tmr5_Timer() {
+  Tmr5.setEnabled(false);
+  section = section + 1;
+  scatter(houses.data(), 10, 21, 10);
+  if (section < 11) minecount = minecount + 1;
+  scatter(mines.data(), minecount, 14, 14);
+  if (section > 4 && section < 11) laddercount = static_cast<i16>(laddercount + 1);
+  if (section > 10 && section < 79) Tmr2.setInterval(Tmr2.Interval() - 1);
+  if (section > 4) scatter(ladders.data(), laddercount, 6, 6);
+
+  for (i = 0; i <= 9; ++i) {
+    const auto k = static_cast<std::size_t>(houses[static_cast<std::size_t>(i)]);
+    Imgtalo1[k].Visible = true;
+    Imgtalo2[k].Visible = true;
+    Imgtalo3[k].Visible = true;
+    Imgtalo4[k].Visible = true;
+  }
+  for (i = 0; i <= minecount - 1; ++i) {
+    const auto k = static_cast<std::size_t>(mines[static_cast<std::size_t>(i)]);
+    Imgmiina1[k].Visible = true;
+    Imgmiina2[k].Visible = true;
+  }
+  if (section > 4) {
+    for (i = 0; i <= laddercount - 1; ++i) {
+      const auto g = static_cast<std::size_t>(4 * ladders[static_cast<std::size_t>(i)]);
+      Imgltikas[g].Visible = true;
+      Imgltikas[g + 1].Visible = true;
+      Imgltikas[g + 2].Visible = true;
+      Imgltikas[g + 3].Visible = true;
+    }
+  }
+
+  playerx = kStartX;
+  playery = kStartY;
+  crouch = 0;
+  jumpphase = 0;
+  jumpstage = 0;
+  onlift = 0;
+  direction = 4;
+  itemsleft = 10;
+  if (section < 11) itemvalue = itemvalue + 20;
+  Lblsection2.Caption = number_caption(section);
+  pelijatkuu();
+}
+
+void Frmzorbin::pelijatkuu() {
+  dying = 0;
+  Imgpuolikas1.Visible = false;
+  Imgpuolikas2.Visible = false;
+  Imgvihrea[3].Visible = true;
+  Imgvihrea[4].Visible = true;
+  Imgvihrea[5].Visible = true;
+  Imgvihrea[6].Visible = true;
+  show_set(*this, 9, false);
+
+  playerx = kStartX;
+  playery = kStartY;
+  jumpphase = 0;
+  moving = 0;
+  climbdir = 0;
+  direction = 0;
+  rightkey = 0;
+  downkey = 0;
+  leftkey = 0;
+  upkey = 0;
+  spacekey = 0;
+  goright = 0;
+  godown = 0;
+  goleft = 0;
+  goup = 0;
+
+  Imghissi1.Visible = false;
+  Imghissi2.Visible = false;
+  Imghissi3.Visible = false;
+  liftphase = 0;
+
+  Lblsection1.Visible = true;
+  Lblsection2.Visible = true;
+  place_set(*this, 1, kStartX, kStartY);
+  place_set(*this, 17, kStartX, kStartY);
+  if (walkframe == 0) {
+    show_set(*this, 1, true);
+  } else {
+    show_set(*this, 17, true);
+  }
+  Pic1.Enabled = true;
+}
+
+}  // namespace zorbin
