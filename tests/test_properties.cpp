@@ -25,6 +25,8 @@ int poses_shown(const Frmzorbin& f) {
 struct Session {
   long long ticks = 0;
   long long handlers = 0;
+  long long new_sections = 0;
+  long long deaths = 0;
   std::string failure;
 };
 
@@ -33,11 +35,15 @@ Session play(std::uint64_t seed, long long tick_budget) {
   Sim sim(seed);
   const Frmzorbin& f = sim.form();
   i32 last_score = 0;
+  i32 last_lives = 0;
   std::string where;
   sim.on_handler([&](std::string_view event) {
     ++s.handlers;
     if (event == "Tmr2_Timer") ++s.ticks;
     if (event == "mnustart_Click") last_score = 0;
+    if (event == "Tmr5_Timer") ++s.new_sections;
+    if (f.lives < last_lives && event == "Tmr2_Timer") ++s.deaths;
+    last_lives = f.lives;
     if (!s.failure.empty()) return;
     const auto fail = [&](const std::string& what) {
       s.failure = "seed " + std::to_string(seed) + " after " + std::string(event) + " at " +
@@ -56,15 +62,24 @@ Session play(std::uint64_t seed, long long tick_budget) {
   const int keys[] = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown, kKeySpace, 65};
   const auto roll = [&](int n) { return static_cast<int>(pick() % static_cast<unsigned>(n)); };
   while (s.ticks < tick_budget && s.failure.empty() && !sim.exited()) {
-    const int what = roll(100);
-    if (what < 40) {
+    const int what = roll(1000);
+    if (what < 450) {
       sim.keydown(keys[roll(6)]);
-    } else if (what < 70) {
+    } else if (what < 800) {
       sim.keyup(keys[roll(6)]);
-    } else if (what < 71) {
+    } else if (what < 802) {
       sim.menu_stop();
     } else {
-      sim.menu_start();  // dropped while a game runs
+      if (sim.form().mnustart.Enabled) {
+        sim.menu_start();
+        // Now and then a game starts deep into the run, a house or two from
+        // the end of its section, so later sections and faster ticks are
+        // played too.
+        if (roll(3) == 0) {
+          sim.form().section = 1 + roll(90);
+          sim.form().itemsleft = 1 + roll(3);
+        }
+      }
       sim.wait(1 + roll(roll(10) == 0 ? 3000 : 150));
     }
   }
@@ -72,14 +87,20 @@ Session play(std::uint64_t seed, long long tick_budget) {
 }
 
 TEST(Properties, RandomSessionsKeepTheGameConsistent) {
-  long long ticks = 0;
+  long long ticks = 0, new_sections = 0, deaths = 0;
   for (std::uint64_t seed = 0; seed < 200; ++seed) {
     const Session s = play(seed, 5200);
     ASSERT_TRUE(s.failure.empty()) << s.failure;
     ticks += s.ticks;
+    new_sections += s.new_sections;
+    deaths += s.deaths;
   }
   EXPECT_GE(ticks, 1000000);
-  std::printf("random sessions: %lld ticks in all\n", ticks);
+  // The sessions reach the end of sections and lose lives, not just walk.
+  EXPECT_GT(new_sections, 20);
+  EXPECT_GT(deaths, 1000);
+  std::printf("random sessions: %lld ticks, %lld new sections, %lld deaths\n", ticks, new_sections,
+              deaths);
 }
 
 }  // namespace
