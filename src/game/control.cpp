@@ -1,39 +1,27 @@
 // Game control: program start, the three menu commands and game over.
 #include "game/frmzorbin.h"
+#include "player/player.h"
 
 namespace zorbin {
-namespace {
+using player::place_set;
+using player::show_quarters;
 
-void hide_enemy(Frmzorbin& f, std::size_t k) {
-  for (auto* set : {&f.Imgvih1, &f.Imgvih2, &f.Imgvih3, &f.Imgvih4, &f.Imgovih1, &f.Imgovih2,
-                    &f.Imgovih3, &f.Imgovih4, &f.Imgpvih1, &f.Imgpvih2, &f.Imgpvih3, &f.Imgpvih4}) {
-    (*set)[k].Visible = false;
+void Frmzorbin::clear_enemies() {
+  for (i = 0; i <= 3; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    for (auto* pose : {&Imgvih1, &Imgvih2, &Imgvih3, &Imgvih4, &Imgovih1, &Imgovih2, &Imgovih3,
+                       &Imgovih4, &Imgpvih1, &Imgpvih2, &Imgpvih3, &Imgpvih4}) {
+      (*pose)[k].Visible = false;
+    }
+    enemyactive[k] = 0;
+    enemyx[k] = 0;
+    enemyy[k] = 0;
+    enemydir[k] = 0;
+    enemystep[k] = 0;
+    enemyemerge[k] = 0;
+    enemyside[k] = 0;
   }
-  f.enemyactive[k] = 0;
-  f.enemyx[k] = 0;
-  f.enemyy[k] = 0;
-  f.enemydir[k] = 0;
-  f.enemystep[k] = 0;
-  f.enemyemerge[k] = 0;
-  f.enemyside[k] = 0;
 }
-
-void place_set(Frmzorbin& f, std::size_t first, i32 x, i32 y) {
-  f.Imgoma[first].Left = x;
-  f.Imgoma[first].Top = y;
-  f.Imgoma[first + 1].Left = x + 250;
-  f.Imgoma[first + 1].Top = y;
-  f.Imgoma[first + 2].Left = x;
-  f.Imgoma[first + 2].Top = y + 250;
-  f.Imgoma[first + 3].Left = x + 250;
-  f.Imgoma[first + 3].Top = y + 250;
-}
-
-void show_quarters(Frmzorbin& f, std::size_t first, std::size_t last, bool visible) {
-  for (std::size_t n = first; n <= last; ++n) f.Imgoma[n].Visible = visible;
-}
-
-}  // namespace
 
 void Frmzorbin::Form_Load() {
   highscore = 0;
@@ -76,7 +64,7 @@ void Frmzorbin::mnustart_Click() {
     Imgmiina2[static_cast<std::size_t>(i)].Visible = false;
   }
 
-  for (i = 0; i <= 3; ++i) hide_enemy(*this, static_cast<std::size_t>(i));
+  clear_enemies();
 
   scatter(houses.data(), 10, 21, 10);
   scatter(mines.data(), 5, 14, 14);

@@ -2,6 +2,7 @@
 // your own files). The death: the player turns upside down, falls to the bottom floor, blinks and
 // comes back at the start place, or the game ends with the last life.
 #include "game/frmzorbin.h"
+#include "player/player.h"
 
 namespace zorbin {
 namespace {
@@ -10,22 +11,11 @@ constexpr i32 kBottomRow = 6315;  // standing row of the bottom floor
 constexpr i32 kBottomCrouchRow = 6565;
 constexpr i32 kBlinkTicks = 200;
 
-// Puts the four quarters first..first+3 of a player set with its top-left
-// corner at the player.
 void place_set_at_player(Frmzorbin& f, int first) {
-  f.Imgoma[first].Left = f.playerx;
-  f.Imgoma[first].Top = f.playery;
-  f.Imgoma[first + 1].Left = f.playerx + 250;
-  f.Imgoma[first + 1].Top = f.playery;
-  f.Imgoma[first + 2].Left = f.playerx;
-  f.Imgoma[first + 2].Top = f.playery + 250;
-  f.Imgoma[first + 3].Left = f.playerx + 250;
-  f.Imgoma[first + 3].Top = f.playery + 250;
+  player::place_set(f, first, f.playerx, f.playery);
 }
 
-void show_set(Frmzorbin& f, int first, bool on) {
-  for (int n = first; n < first + 4; ++n) f.Imgoma[n].Visible = on;
-}
+using player::show_set;
 
 // Set C is the dead player, set D the second frame of his blink.
 constexpr int kSetC = 9;
@@ -80,20 +70,7 @@ void Frmzorbin::Tmr4_Timer() {
 }
 
 void Frmzorbin::jatkuuko() {
-  for (i = 0; i <= 3; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    for (auto* pose : {&Imgvih1, &Imgvih2, &Imgvih3, &Imgvih4, &Imgovih1, &Imgovih2, &Imgovih3,
-                       &Imgovih4, &Imgpvih1, &Imgpvih2, &Imgpvih3, &Imgpvih4}) {
-      (*pose)[k].Visible = false;
-    }
-    enemyactive[k] = 0;
-    enemyx[k] = 0;
-    enemyy[k] = 0;
-    enemydir[k] = 0;
-    enemyside[k] = 0;
-    enemyemerge[k] = 0;
-    enemystep[k] = 0;
-  }
+  clear_enemies();
   jumpphase = 0;
   jumpstage = 0;
   climbdir = 0;

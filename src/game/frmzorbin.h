@@ -1,4 +1,5 @@
 // ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only your own files).
+
 // The game's one window: the form model, the game state record and every
 // procedure of the game. Procedures take no arguments and return nothing;
 // the record and the controls are their only channel, as in the rules.
@@ -31,6 +32,9 @@ class Frmzorbin : public FormModel, public GameState {
   void mnustop_Click();
   void mnuexit_Click();
   void peliloppu();
+  // Takes all four enemies out of play: their poses hidden, their record
+  // entries zeroed (Start, the end of a section and the end of a death).
+  void clear_enemies();
 
   // --- Game tick and timers (game/tick.cpp) ---
   void Tmr2_Timer();

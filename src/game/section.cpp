@@ -2,6 +2,7 @@
 // your own files). The end of a section, the set-up of the next one after a second's pause, and the
 // respawn at the start place that both a new section and a death end with.
 #include "game/frmzorbin.h"
+#include "player/player.h"
 
 namespace zorbin {
 namespace {
@@ -14,41 +15,9 @@ void hide_walk_and_jump_sets(Frmzorbin& f) {
   for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 17, 18, 19, 20}) f.Imgoma[n].Visible = false;
 }
 
-// Puts the four quarters first..first+3 of a player set with its top-left
-// corner at (x, y).
-void place_set(Frmzorbin& f, int first, i32 x, i32 y) {
-  f.Imgoma[first].Left = x;
-  f.Imgoma[first].Top = y;
-  f.Imgoma[first + 1].Left = x + 250;
-  f.Imgoma[first + 1].Top = y;
-  f.Imgoma[first + 2].Left = x;
-  f.Imgoma[first + 2].Top = y + 250;
-  f.Imgoma[first + 3].Left = x + 250;
-  f.Imgoma[first + 3].Top = y + 250;
-}
+using player::place_set;
 
-void show_set(Frmzorbin& f, int first, bool on) {
-  for (int n = first; n < first + 4; ++n) f.Imgoma[n].Visible = on;
-}
-
-// Takes every enemy out of play: its three poses hidden, its record zeroed.
-void clear_enemies(Frmzorbin& f) {
-  for (f.i = 0; f.i <= 3; ++f.i) {
-    const auto k = static_cast<std::size_t>(f.i);
-    for (auto* pose :
-         {&f.Imgvih1, &f.Imgvih2, &f.Imgvih3, &f.Imgvih4, &f.Imgovih1, &f.Imgovih2, &f.Imgovih3,
-          &f.Imgovih4, &f.Imgpvih1, &f.Imgpvih2, &f.Imgpvih3, &f.Imgpvih4}) {
-      (*pose)[k].Visible = false;
-    }
-    f.enemyactive[k] = 0;
-    f.enemyx[k] = 0;
-    f.enemyy[k] = 0;
-    f.enemydir[k] = 0;
-    f.enemyside[k] = 0;
-    f.enemyemerge[k] = 0;
-    f.enemystep[k] = 0;
-  }
-}
+using player::show_set;
 
 }  // namespace
 
@@ -61,7 +30,7 @@ void Frmzorbin::seuraavataso() {
     Imgmiina2[static_cast<std::size_t>(i)].Visible = false;
   }
   for (i = 0; i <= 23; ++i) Imgltikas[static_cast<std::size_t>(i)].Visible = false;
-  clear_enemies(*this);
+  clear_enemies();
   Tmr5.setEnabled(true);
 }
 

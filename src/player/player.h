@@ -66,4 +66,9 @@ inline void show_quarters(Frmzorbin& f, int first, int last, bool visible) {
   for (int q = first; q <= last; ++q) f.Imgoma[q].Visible = visible;
 }
 
+// Shows or hides the four quarters of the set whose first is Imgoma(first).
+inline void show_set(Frmzorbin& f, int first, bool visible) {
+  show_quarters(f, first, first + 3, visible);
+}
+
 }  // namespace zorbin::player
