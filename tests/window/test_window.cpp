@@ -1,0 +1,421 @@
+// The window adapter on Qt's offscreen platform: the menu and its shortcut,
+// key delivery, the clock and painting.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QTest>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "game/frmzorbin.h"
+#include "playfield/window/game_window.h"
+
+namespace zorbin {
+namespace {
+
+// Records every key the window hands to the form, and still hands it on.
+class RecordingWindow : public GameWindow {
+ public:
+  using GameWindow::GameWindow;
+  std::vector<std::pair<char, int>> keys;  // ('d', code) for KeyDown, ('u', code) for KeyUp
+
+ protected:
+  void deliverKeyDown(int code) override {
+    keys.emplace_back('d', code);
+    GameWindow::deliverKeyDown(code);
+  }
+  void deliverKeyUp(int code) override {
+    keys.emplace_back('u', code);
+    GameWindow::deliverKeyUp(code);
+  }
+};
+
+using Keys = std::vector<std::pair<char, int>>;
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form.Form_Load();
+    win = std::make_unique<RecordingWindow>(form, [this] { return clock; });
+    win->showCentred();
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    view = win->playfield();
+  }
+
+  void start() {
+    win->startAction()->trigger();
+    ASSERT_FALSE(form.mnustart.Enabled);
+  }
+
+  void send(QEvent::Type type, int key, bool repeat) {
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), repeat);
+    QApplication::sendEvent(view, &event);
+  }
+
+  std::int64_t clock = 0;
+  Frmzorbin form{7};
+  std::unique_ptr<RecordingWindow> win;
+  QWidget* view = nullptr;
+};
+
+TEST_F(WindowTest, TitleAndMenuFollowTheForm) {
+  EXPECT_EQ(win->windowTitle(), "Zorbin Remake");
+  const auto menus = win->menuBar()->actions();
+  ASSERT_EQ(menus.size(), 1);
+  EXPECT_EQ(menus[0]->text(), "&File");
+  const auto items = win->fileMenu()->actions();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[0], win->startAction());
+  EXPECT_EQ(items[1], win->stopAction());
+  EXPECT_EQ(items[2], win->exitAction());
+  EXPECT_EQ(win->startAction()->text(), "&Start");
+  EXPECT_EQ(win->startAction()->shortcut(), QKeySequence(Qt::Key_F2));
+  EXPECT_EQ(win->stopAction()->text(), "S&top");
+  EXPECT_EQ(win->exitAction()->text(), "&Exit");
+
+  // The title screen: Stop is disabled by the Load event.
+  EXPECT_TRUE(win->startAction()->isEnabled());
+  EXPECT_FALSE(win->stopAction()->isEnabled());
+  EXPECT_TRUE(win->exitAction()->isEnabled());
+
+  start();
+  EXPECT_FALSE(win->startAction()->isEnabled());
+  EXPECT_TRUE(win->stopAction()->isEnabled());
+  EXPECT_TRUE(form.Pic1.Enabled);
+
+  win->stopAction()->trigger();
+  EXPECT_TRUE(win->startAction()->isEnabled());
+  EXPECT_FALSE(win->stopAction()->isEnabled());
+
+  // Whatever the form switches, the menu shows after the next event.
+  form.mnuexit.Enabled = false;
+  clock = 50;
+  win->advanceToClock();
+  EXPECT_FALSE(win->exitAction()->isEnabled());
+}
+
+TEST_F(WindowTest, F2StartsOnlyWhileStartIsEnabledAndIsNeverAKey) {
+  QTest::keyClick(view, Qt::Key_F2);
+  EXPECT_FALSE(form.mnustart.Enabled);
+  EXPECT_TRUE(form.mnustop.Enabled);
+  EXPECT_TRUE(form.Lblsection1.Visible);
+
+  // Start is disabled now: F2 starts nothing and, though the keyboard
+  // target is enabled, reaches it neither (it would end the banner).
+  form.score = 1234;
+  QTest::keyClick(view, Qt::Key_F2);
+  EXPECT_EQ(form.score, 1234);
+  EXPECT_TRUE(form.Lblsection1.Visible);
+  EXPECT_FALSE(form.Tmr2.Enabled());
+  EXPECT_EQ(win->keys, Keys{});
+}
+
+TEST(KeyCode, MapsQtKeysToTheFormsCodes) {
+  struct Case {
+    int qt_key;
+    Qt::KeyboardModifiers modifiers;
+    int code;
+  };
+  const Case cases[] = {
+      {Qt::Key_Left, Qt::NoModifier, 37},
+      {Qt::Key_Up, Qt::NoModifier, 38},
+      {Qt::Key_Right, Qt::NoModifier, 39},
+      {Qt::Key_Down, Qt::NoModifier, 40},
+      {Qt::Key_Space, Qt::NoModifier, 32},
+      {Qt::Key_Left, Qt::ShiftModifier, 37},   // the shift state does not matter
+      {Qt::Key_Left, Qt::KeypadModifier, 37},  // nor which arrow keys
+      {Qt::Key_A, Qt::NoModifier, 65},
+      {Qt::Key_Z, Qt::ShiftModifier, 90},
+      {Qt::Key_0, Qt::NoModifier, 48},
+      {Qt::Key_9, Qt::NoModifier, 57},
+      {Qt::Key_5, Qt::KeypadModifier, 101},
+      {Qt::Key_Return, Qt::NoModifier, 13},
+      {Qt::Key_Enter, Qt::KeypadModifier, 13},
+      {Qt::Key_Escape, Qt::NoModifier, 27},
+      {Qt::Key_Tab, Qt::NoModifier, 9},
+      {Qt::Key_F1, Qt::NoModifier, 112},
+      {Qt::Key_F12, Qt::NoModifier, 123},
+      {Qt::Key_Home, Qt::NoModifier, 36},
+      {Qt::Key_Delete, Qt::NoModifier, 46},
+      // Keys whose Qt codes read as an arrow or the space bar.
+      {Qt::Key_Percent, Qt::ShiftModifier, 53},
+      {Qt::Key_Ampersand, Qt::ShiftModifier, 55},
+      {Qt::Key_Apostrophe, Qt::NoModifier, 222},
+      {Qt::Key_ParenLeft, Qt::ShiftModifier, 57},
+      {Qt::Key_Shift, Qt::ShiftModifier, 16},
+      {Qt::Key_Control, Qt::ControlModifier, 17},
+      {Qt::Key_Alt, Qt::AltModifier, 18},
+      {Qt::Key_NumLock, Qt::NoModifier, 144},
+      {Qt::Key_ScrollLock, Qt::NoModifier, 145},
+      // A key without an obvious code keeps the low bits of Qt's.
+      {Qt::Key_Adiaeresis, Qt::NoModifier, 0xC4},
+      {Qt::Key_VolumeUp, Qt::NoModifier, Qt::Key_VolumeUp & 0xFFFF},
+      {0, Qt::NoModifier, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(key_code(c.qt_key, c.modifiers), c.code) << "Qt key 0x" << std::hex << c.qt_key;
+  }
+}
+
+TEST_F(WindowTest, KeysReachTheFormOnlyWhileItsTargetIsEnabled) {
+  QTest::keyClick(view, Qt::Key_Left);
+  EXPECT_EQ(win->keys, Keys{});
+
+  start();
+  QTest::keyClick(view, Qt::Key_Left);
+  QTest::keyClick(view, Qt::Key_A);
+  EXPECT_EQ(win->keys, (Keys{{'d', 37}, {'u', 37}, {'d', 65}, {'u', 65}}));
+  // The first key at the banner started the game tick.
+  EXPECT_FALSE(form.Lblsection1.Visible);
+  EXPECT_TRUE(form.Tmr2.Enabled());
+}
+
+TEST_F(WindowTest, AutoRepeatIsMorePressesAndOneRelease) {
+  start();
+  send(QEvent::KeyPress, Qt::Key_Right, false);
+  send(QEvent::KeyRelease, Qt::Key_Right, true);
+  send(QEvent::KeyPress, Qt::Key_Right, true);
+  send(QEvent::KeyRelease, Qt::Key_Right, true);
+  send(QEvent::KeyPress, Qt::Key_Right, true);
+  send(QEvent::KeyRelease, Qt::Key_Right, false);
+  EXPECT_EQ(win->keys, (Keys{{'d', 39}, {'d', 39}, {'d', 39}, {'u', 39}}));
+}
+
+TEST_F(WindowTest, LosingFocusReleasesEveryHeldKey) {
+  start();
+  send(QEvent::KeyPress, Qt::Key_Left, false);
+  send(QEvent::KeyPress, Qt::Key_Space, false);
+  send(QEvent::KeyPress, Qt::Key_Up, false);
+  send(QEvent::KeyRelease, Qt::Key_Up, false);
+  win->keys.clear();
+
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_FALSE(view->hasFocus());
+  EXPECT_EQ(win->keys, (Keys{{'u', 32}, {'u', 37}}));
+
+  // Nothing is held any more: losing focus again releases nothing.
+  win->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_EQ(win->keys, (Keys{{'u', 32}, {'u', 37}}));
+}
+
+TEST_F(WindowTest, TheModelFollowsTheWallClockAndWakesOnlyForItsTimers) {
+  // At the title screen nothing but Tmr1 runs, and Tmr1 wakes nobody.
+  EXPECT_FALSE(win->wakeArmed());
+  const int repaints = win->repaints();
+  clock = 5000;
+  win->advanceToClock();
+  EXPECT_EQ(form.now(), 5000);
+  EXPECT_FALSE(win->wakeArmed());
+  EXPECT_EQ(win->repaints(), repaints);
+
+  start();
+  EXPECT_GT(win->repaints(), repaints);
+  EXPECT_FALSE(win->wakeArmed());  // the banner waits for a key
+
+  clock = 5100;
+  QTest::keyClick(view, Qt::Key_A);
+  ASSERT_TRUE(form.Tmr2.Enabled());
+  EXPECT_EQ(form.now(), 5100);
+  EXPECT_EQ(form.Tmr2.due(), 5170);
+  ASSERT_TRUE(win->wakeArmed());
+  EXPECT_EQ(win->wakeInterval(), 70);
+
+  clock = 5239;  // the ticks at 5170; the next at 5240
+  win->advanceToClock();
+  EXPECT_EQ(form.now(), 5239);
+  EXPECT_EQ(form.Tmr2.due(), 5240);
+  EXPECT_EQ(win->wakeInterval(), 1);
+}
+
+TEST_F(WindowTest, AfterAStallTheGameResumesInsteadOfRacing) {
+  start();
+  clock = 100;
+  QTest::keyClick(view, Qt::Key_A);
+  ASSERT_EQ(form.Tmr2.due(), 170);
+
+  clock = 60'100;  // a minute asleep
+  win->advanceToClock();
+  const std::int64_t kept = GameWindow::kMaxLagPeriods * 70;
+  EXPECT_EQ(form.now(), 170 + kept);
+  EXPECT_EQ(form.Tmr2.due(), 170 + kept + 70);
+  EXPECT_EQ(win->wakeInterval(), 70);
+
+  // From here on the game runs at its own pace again.
+  clock += 70;
+  win->advanceToClock();
+  EXPECT_EQ(form.Tmr2.due(), 170 + kept + 140);
+}
+
+TEST_F(WindowTest, ExitEndsTheProgramAndClosingRunsNoHandler) {
+  start();
+  clock = 10;
+  QTest::keyClick(view, Qt::Key_A);
+  ASSERT_TRUE(win->wakeArmed());
+
+  win->close();
+  EXPECT_TRUE(win->stopped());
+  EXPECT_FALSE(win->wakeArmed());
+  EXPECT_FALSE(form.ended());
+  EXPECT_TRUE(form.Tmr2.Enabled());  // Stop did not run
+  EXPECT_FALSE(form.mnustart.Enabled);
+
+  // Nothing reaches the form any more.
+  const std::int64_t due = form.Tmr2.due();
+  clock = 10'000;
+  win->advanceToClock();
+  EXPECT_EQ(form.Tmr2.due(), due);
+}
+
+TEST_F(WindowTest, ExitFromTheMenu) {
+  win->exitAction()->trigger();
+  EXPECT_TRUE(form.ended());
+  EXPECT_TRUE(win->stopped());
+  EXPECT_TRUE(win->isHidden());
+}
+
+int count_pixels(const QImage& img, const QRect& box, QRgb colour) {
+  int n = 0;
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    for (int x = box.left(); x <= box.right(); ++x) n += img.pixel(x, y) == colour;
+  }
+  return n;
+}
+
+// The 1x playfield: every picture at its twip place divided by 15, rounded down.
+TEST_F(WindowTest, RendersTilesAtTheirPixelPlaces) {
+  const QImage title = win->render();
+  ASSERT_EQ(title.size(), QSize(kPlayfieldWidth, kPlayfieldHeight));
+  // Imgtaso(0) at (0, 1820) twips: pixel (0, 121). Its last column lies
+  // under Imgtaso(1) at 250 twips, pixel 16.
+  for (int y = 0; y < kPictureSize; ++y) {
+    for (int x = 0; x < kPictureSize - 1; ++x) {
+      ASSERT_EQ(title.pixel(x, 121 + y), 0xFF000000u | pixel(Picture::GirderRed, x, y))
+          << x << "," << y;
+    }
+  }
+
+  // The player's place at (7500, 6315) twips is black at the title screen:
+  // hidden pictures are not drawn.
+  for (int y = 0; y < 2 * kPictureSize; ++y) {
+    for (int x = 0; x < 2 * kPictureSize; ++x)
+      ASSERT_EQ(title.pixel(500 + x, 421 + y), 0xFF000000u);
+  }
+
+  start();
+  const QImage game = win->render();
+  for (int y = 0; y < kPictureSize - 1; ++y) {
+    for (int x = 0; x < kPictureSize - 1; ++x) {
+      ASSERT_EQ(game.pixel(500 + x, 421 + y), 0xFF000000u | pixel(Picture::Oma1, x, y))
+          << x << "," << y;
+    }
+  }
+}
+
+TEST_F(WindowTest, LabelsShowInTheirColourOnlyWhileVisible) {
+  const QRect title_box(200, 8, 257, 33);  // Lblotsikko: 3000, 120, 3855 x 495 twips
+  const QRect score_box(8, 0, 65, 25);     // Lblscore1: 120, 0, 975 x 375 twips
+  const QRgb yellow = qRgb(255, 255, 0);
+  const QRgb white = qRgb(255, 255, 255);
+
+  const QImage title = win->render();
+  EXPECT_GT(count_pixels(title, title_box, yellow), 100);
+  EXPECT_EQ(count_pixels(title, score_box, white), 0);
+
+  start();
+  const QImage game = win->render();
+  EXPECT_GT(count_pixels(game, score_box, white), 20);
+}
+
+TEST_F(WindowTest, LabelsAreOpaqueBoxesOnTopClippingTheirText) {
+  // A picture under the title: the label's box hides it.
+  form.Imgoma[1].Left = 3000;
+  form.Imgoma[1].Top = 120;
+  form.Imgoma[1].Visible = true;
+  const QRect title_box(200, 8, 257, 33);
+  const auto foreign = [&](const QImage& img) {  // neither black nor a shade of yellow
+    int n = 0;
+    for (int y = title_box.top(); y <= title_box.bottom(); ++y) {
+      for (int x = title_box.left(); x <= title_box.right(); ++x) {
+        const QRgb c = img.pixel(x, y);
+        n += qRed(c) != qGreen(c) || qBlue(c) != 0;
+      }
+    }
+    return n;
+  };
+  EXPECT_EQ(foreign(win->render()), 0);
+  form.Lblotsikko.Visible = false;
+  EXPECT_GT(foreign(win->render()), 0);
+
+  form.Lblotsikko.Visible = true;
+  form.Imgoma[1].Visible = false;
+
+  // A caption longer than its box is cut off at the box's right edge.
+  form.Lblscore1.Caption = "Score : far too long for its box";
+  form.Lblscore1.Visible = true;
+  const QImage img = win->render();
+  EXPECT_GT(count_pixels(img, QRect(8, 0, 65, 25), qRgb(255, 255, 255)), 20);
+  int outside = 0;
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 73; x < 300; ++x)
+      outside += qGreen(img.pixel(x, y)) > 0 && qBlue(img.pixel(x, y)) > 0;
+  }
+  EXPECT_EQ(outside, 0);
+}
+
+// Grabs the client area at the given size.
+QImage client_at(RecordingWindow& win, QSize size) {
+  QWidget* view = win.playfield();
+  win.resize(win.size() + size - view->size());
+  QApplication::processEvents();
+  EXPECT_EQ(view->size(), size);
+  return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(WindowTest, ScalesToFitWithCrispPixelsCentredOnBlack) {
+  start();
+  const QImage frame = win->render();
+
+  const QImage twice = client_at(*win, QSize(1300, 1010));
+  ASSERT_EQ(twice.size(), QSize(1300, 1010));
+  EXPECT_EQ(twice.pixel(0, 242), frame.pixel(0, 121));
+  EXPECT_EQ(twice.pixel(0, 242), 0xFF000000u | pixel(Picture::GirderRed, 0, 0));
+  for (int y = 0; y < twice.height(); ++y) {
+    for (int x = 0; x < twice.width(); ++x) {
+      ASSERT_EQ(twice.pixel(x, y), frame.pixel(x / 2, y / 2)) << x << "," << y;
+    }
+  }
+
+  // Taller than the playfield: it keeps its shape, centred between black bars.
+  const QImage tall = client_at(*win, QSize(1300, 1210));
+  const int bar = (1210 - 1010) / 2;
+  for (int y = 0; y < tall.height(); ++y) {
+    for (int x = 0; x < tall.width(); x += 7) {
+      const bool in_bar = y < bar || y >= bar + 1010;
+      const QRgb want = in_bar ? 0xFF000000u : frame.pixel(x / 2, (y - bar) / 2);
+      ASSERT_EQ(tall.pixel(x, y), want) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorbin
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
