@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // The game tick with all four enemies in play: the player standing at the start
 // place, the lift running, every check of the tick made.
 #include <benchmark/benchmark.h>

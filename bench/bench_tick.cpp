@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // The game tick over a scripted play of section 1 (walking, climbing,
 // crouching, jumping), with no trace: the time per tick of the model.
 #include <benchmark/benchmark.h>

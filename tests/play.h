@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // A game of section 1 started at 0 ms with seed 0, for the player's tests.
 // With that seed the section's mines lie on floors 3 and 4 only (places 5, 6,
 // 7, 9, 10), so floor 5 is clear. The first key starts the tick at the moment

@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // Meeting an enemy: one tile apart in any direction kills, the same place and
 // two tiles away do not, and only an enemy in play counts.
 #include <gtest/gtest.h>

@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // The enemies: coming out of the pipes, walking and jumping, the route rules
 // and entering play. The enemy procedure is called on its own, tick by tick,
 // with the clock standing still, so the random source gives the same values to

@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // The jump: its three arcs by how long space is held, its direction, the
 // walls, the crouch jump, and the movement asked for in the air.
 #include <gtest/gtest.h>

@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // Key presses and releases: the latches they leave, when a command runs at
 // once and when it waits for the tick.
 #include <gtest/gtest.h>

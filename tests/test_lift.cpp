@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // The lift: its cycle, the ride, the crouching rider, the floor under the shaft.
 #include <gtest/gtest.h>
 

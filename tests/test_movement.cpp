@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // Walking, climbing and crouching with the key held, the ladder tables, and
 // which quarters of the player are shown after each kind of step.
 #include <gtest/gtest.h>

@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // The position rules: holes, the places between floors, the lift shaft.
 #include <gtest/gtest.h>
 

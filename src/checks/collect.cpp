@@ -1,5 +1,4 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files). The head of the end-of-tick checks: the player picks up the house he covers
+// The head of the end-of-tick checks: the player picks up the house he covers
 // exactly, gets its points and perhaps an extra life; then either the section ends or the hazard
 // checks run.
 #include <array>

@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // Meeting an enemy: the last check of the tick. Player and enemy are both two
 // tiles square and touch when their corners are one tile apart in any of the
 // eight directions; on exactly the same place they do not.

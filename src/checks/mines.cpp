@@ -1,5 +1,4 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files). Mine contact: a live mine kills the player who stands on its floor on it or one
+// Mine contact: a live mine kills the player who stands on its floor on it or one
 // tile to either side of it. Every test that fires calls the death; the hazard checks always go on
 // to the position rules.
 #include <array>

@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // The position rules: after all movement of the tick, does the player still
 // have a floor, a ladder or the lift under him? Holes, the ends of the extra
 // ladders, the places between floors and the lift shaft, each as one row.

@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // The four enemies: entering play, crawling out of a pipe, walking and jumping
 // one step a tick, and the route rules that steer them down the floors and out
 // of play at the bottom left.

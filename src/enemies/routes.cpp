@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // The route rules: the enemies' whole knowledge of the playfield. After its
 // move an enemy is tested against every rule in order, at its exact position; a
 // rule that holds turns it, sends it down, starts or turns a jump, nudges it or

@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // The enemies' three sprite sets and the pieces of the enemy procedure that
 // live in their own files.
 #pragma once

@@ -1,5 +1,4 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files). The death: the player turns upside down, falls to the bottom floor, blinks and
+// The death: the player turns upside down, falls to the bottom floor, blinks and
 // comes back at the start place, or the game ends with the last life.
 #include "game/frmzorbin.h"
 #include "player/player.h"

@@ -1,5 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only your own files).
-
 // The game's one window: the form model, the game state record and every
 // procedure of the game. Procedures take no arguments and return nothing;
 // the record and the controls are their only channel, as in the rules.

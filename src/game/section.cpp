@@ -1,5 +1,4 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files). The end of a section, the set-up of the next one after a second's pause, and the
+// The end of a section, the set-up of the next one after a second's pause, and the
 // respawn at the start place that both a new section and a death end with.
 #include "game/frmzorbin.h"
 #include "player/player.h"

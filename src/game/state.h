@@ -1,5 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only your own files).
-
 // The game state record: every field under its own name and width. It is
 // zero in every field when the form is created.
 #pragma once

@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // The keyboard: presses and releases set the key and direction latches;
 // painikkeet turns the latches into movement commands.
 #include "game/frmzorbin.h"

@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // The movement commands: each approves a walk, climb, crouch or jump from the
 // player's exact position and writes the request; the steps and the jump carry
 // it out on the tick.

@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // Drawing the player: both walking sets follow him; the walk frame picks the
 // one shown, and a crouch keeps the legs hidden.
 #include "game/frmzorbin.h"

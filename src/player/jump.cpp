@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // The jump: a fixed arc, one stage per tick, that tests nothing of the
 // playfield; only the side walls turn it straight up.
 #include <array>

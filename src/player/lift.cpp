@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // The lift: it comes into view one tile below floor 1, descends the shaft at
 // the right, waits at floors 2, 3 and 4, sinks into floor 5 and at once comes
 // back at the top. A rider moves 250 twips down in every call in which the

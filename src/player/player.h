@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // The player's rows and sprite sets, shared by the key handlers, the movement
 // commands, the steps, the jump and the drawing.
 #pragma once

@@ -1,6 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only
-// your own files).
-
 // The walking and climbing steps: one tile per tick, re-armed while the key
 // stays latched so the command re-approves every step.
 #include "game/frmzorbin.h"

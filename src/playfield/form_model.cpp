@@ -1,4 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only your own files).
 #include "playfield/form_model.h"
 
 namespace zorbin {

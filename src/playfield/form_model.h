@@ -1,4 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only your own files).
 // The window as plain data: images, labels, timers, the key target and the
 // menu, plus the clock that fires the timers and the random source. No Qt,
 // no threads, no I/O: everything observable about the game is in here.

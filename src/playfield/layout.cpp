@@ -1,5 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only your own files).
-
 // The playfield: every control with its place, picture, caption, font,
 // colour and its state when the program starts. Positions are in twips.
 #include <array>

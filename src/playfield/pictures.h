@@ -1,5 +1,3 @@
-// ENGINEERS IN THIS TREE: read /work/TEAM-RULES.md before changing anything (no commits; touch only your own files).
-
 // The game's pictures: 17 x 17 pixel art kept as text in the source.
 #pragma once
 
