@@ -138,10 +138,8 @@ class ControlsWriter {
 
 template <class T>
 void json_value(std::ostream& out, const T& v) {
-  if constexpr (std::is_same_v<T, float>) {
-    out << static_cast<long long>(v);
-  } else if constexpr (std::is_integral_v<T>) {
-    out << static_cast<long long>(v);
+  if constexpr (std::is_arithmetic_v<T>) {
+    out << static_cast<long long>(v);  // rnd, too, always holds a whole number
   } else {
     out << '[';
     for (std::size_t k = 0; k < v.size(); ++k) {
