@@ -23,6 +23,21 @@ void Frmzorbin::clear_enemies() {
   }
 }
 
+void Frmzorbin::show_houses_and_mines(int mines_shown) {
+  for (i = 0; i <= 9; ++i) {
+    const auto k = static_cast<std::size_t>(houses[static_cast<std::size_t>(i)]);
+    Imgtalo1[k].Visible = true;
+    Imgtalo2[k].Visible = true;
+    Imgtalo3[k].Visible = true;
+    Imgtalo4[k].Visible = true;
+  }
+  for (i = 0; i <= mines_shown - 1; ++i) {
+    const auto k = static_cast<std::size_t>(mines[static_cast<std::size_t>(i)]);
+    Imgmiina1[k].Visible = true;
+    Imgmiina2[k].Visible = true;
+  }
+}
+
 void Frmzorbin::Form_Load() {
   highscore = 0;
   mnustop.Enabled = false;
@@ -69,18 +84,7 @@ void Frmzorbin::mnustart_Click() {
   scatter(houses.data(), 10, 21, 10);
   scatter(mines.data(), 5, 14, 14);
 
-  for (i = 0; i <= 9; ++i) {
-    const auto k = static_cast<std::size_t>(houses[static_cast<std::size_t>(i)]);
-    Imgtalo1[k].Visible = true;
-    Imgtalo2[k].Visible = true;
-    Imgtalo3[k].Visible = true;
-    Imgtalo4[k].Visible = true;
-  }
-  for (i = 0; i <= 4; ++i) {
-    const auto k = static_cast<std::size_t>(mines[static_cast<std::size_t>(i)]);
-    Imgmiina1[k].Visible = true;
-    Imgmiina2[k].Visible = true;
-  }
+  show_houses_and_mines(5);
 
   playerx = 7500;
   playery = 6315;

@@ -93,6 +93,9 @@ class Frmzorbin : public FormModel, public GameState {
   // The scatter rule: n different entries, first drawn from 0..a-1, each
   // duplicate redrawn from 0..b-1, on the shared counters i and j.
   void scatter(i16* list, int n, int a, int b);
+  // Shows the section's ten houses and its first mines_shown mines, on the
+  // shared counter i.
+  void show_houses_and_mines(int mines_shown);
 
   // A crouch request dropped before the down step lowered the player is
   // cancelled, so a standing player never keeps crouch = 1.

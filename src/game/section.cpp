@@ -43,18 +43,7 @@ void Frmzorbin::Tmr5_Timer() {
   if (section > 10 && section < 79) Tmr2.setInterval(Tmr2.Interval() - 1);
   if (section > 4) scatter(ladders.data(), laddercount, 6, 6);
 
-  for (i = 0; i <= 9; ++i) {
-    const auto k = static_cast<std::size_t>(houses[static_cast<std::size_t>(i)]);
-    Imgtalo1[k].Visible = true;
-    Imgtalo2[k].Visible = true;
-    Imgtalo3[k].Visible = true;
-    Imgtalo4[k].Visible = true;
-  }
-  for (i = 0; i <= minecount - 1; ++i) {
-    const auto k = static_cast<std::size_t>(mines[static_cast<std::size_t>(i)]);
-    Imgmiina1[k].Visible = true;
-    Imgmiina2[k].Visible = true;
-  }
+  show_houses_and_mines(minecount);
   if (section > 4) {
     for (i = 0; i <= laddercount - 1; ++i) {
       const auto g = static_cast<std::size_t>(4 * ladders[static_cast<std::size_t>(i)]);
