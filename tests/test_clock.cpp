@@ -112,7 +112,7 @@ TEST(Clock, Tmr1NeverWakesAndIsTakenInOneJump) {
 
 TEST(Clock, RndShowsTheLastTmr1Value) {
   Frmzorbin f(7);
-  f.set_now(16 * 5);
+  f.set_now(80);  // five Tmr1 firings
   f.catch_up();
   SplitMix64 r(7);
   EXPECT_EQ(f.rnd, static_cast<float>(SplitMix64::scale(r.skip(5), 21)));
