@@ -227,6 +227,12 @@ QFont label_font(const LabelStyle& style) {
   return font;
 }
 
+// The pixels of a picture placed at (left, top) twips.
+QRect picture_rect(std::int32_t left, std::int32_t top) {
+  return QRect(floor_div(left, kTwipsPerPixel), floor_div(top, kTwipsPerPixel), kPictureSize,
+               kPictureSize);
+}
+
 QRect label_box(const LabelStyle& s) {
   const int left = floor_div(s.left, kTwipsPerPixel);
   const int top = floor_div(s.top, kTwipsPerPixel);
@@ -249,23 +255,29 @@ class PlayfieldView : public QWidget {
 
   QSize sizeHint() const override { return QSize(kPlayfieldWidth, kPlayfieldHeight); }
 
+  // Asks for a repaint of the screen where these playfield pixels show.
+  void updatePlayfield(const QRegion& dirty) {
+    const QRectF t = target();
+    const double sx = t.width() / kPlayfieldWidth;
+    const double sy = t.height() / kPlayfieldHeight;
+    QRegion on_screen;
+    for (const QRect& d : dirty) {
+      // A pixel more all round covers the rounding of the scaled edges.
+      on_screen += QRectF(t.x() + d.x() * sx, t.y() + d.y() * sy, d.width() * sx, d.height() * sy)
+                       .toAlignedRect()
+                       .adjusted(-1, -1, 1, 1);
+    }
+    update(on_screen);
+  }
+
  protected:
   void paintEvent(QPaintEvent*) override {
     const QImage& frame = owner_.frame();
+    // Qt clips the painting to the region that needs it.
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
-    // Fit in whole device pixels so every pixel of the playfield maps to a
-    // block of the screen's.
-    const qreal dpr = devicePixelRatioF();
-    const double dw = width() * dpr;
-    const double dh = height() * dpr;
-    const double scale = std::min(dw / kPlayfieldWidth, dh / kPlayfieldHeight);
-    const double tw = std::max(1.0, std::round(kPlayfieldWidth * scale));
-    const double th = std::max(1.0, std::round(kPlayfieldHeight * scale));
-    const double x = std::floor((dw - tw) / 2);
-    const double y = std::floor((dh - th) / 2);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(QRectF(x / dpr, y / dpr, tw / dpr, th / dpr), frame);
+    p.drawImage(target(), frame);
     p.end();
     owner_.painted();
   }
@@ -280,6 +292,20 @@ class PlayfieldView : public QWidget {
   bool focusNextPrevChild(bool) override { return false; }
 
  private:
+  // Where the playfield goes, scaled to fit in whole device pixels so every
+  // pixel of the playfield maps to a block of the screen's, centred.
+  QRectF target() const {
+    const qreal dpr = devicePixelRatioF();
+    const double dw = width() * dpr;
+    const double dh = height() * dpr;
+    const double scale = std::min(dw / kPlayfieldWidth, dh / kPlayfieldHeight);
+    const double tw = std::max(1.0, std::round(kPlayfieldWidth * scale));
+    const double th = std::max(1.0, std::round(kPlayfieldHeight * scale));
+    const double x = std::floor((dw - tw) / 2);
+    const double y = std::floor((dh - th) / 2);
+    return QRectF(x / dpr, y / dpr, tw / dpr, th / dpr);
+  }
+
   GameWindow& owner_;
 };
 
@@ -349,18 +375,25 @@ QImage GameWindow::render() const {
   QImage img(kPlayfieldWidth, kPlayfieldHeight, QImage::Format_RGB32);
   img.fill(Qt::black);
   QPainter p(&img);
+  paintControls(p, img.rect());
+  return img;
+}
+
+void GameWindow::paintControls(QPainter& p, const QRect& clip) const {
   // Controls in drawing order: scenery, houses and mines, the lift, the
   // enemies, the player; the labels last.
   for_each_image(form_, [&](std::string_view, int, const Image& im) {
     if (!im.Visible) return;
-    p.drawImage(floor_div(im.Left, kTwipsPerPixel), floor_div(im.Top, kTwipsPerPixel),
-                tiles_[static_cast<std::size_t>(im.picture)]);
+    const QRect place = picture_rect(im.Left, im.Top);
+    if (!clip.intersects(place)) return;
+    p.drawImage(place.topLeft(), tiles_[static_cast<std::size_t>(im.picture)]);
   });
   std::size_t n = 0;
   for_each_label(form_, [&](std::string_view, const Label& l) {
     const QFont& font = fonts_[n++];
     if (!l.Visible) return;
     const QRect box = label_box(l.style);
+    if (!clip.intersects(box)) return;
     p.fillRect(box, Qt::black);
     p.setFont(font);
     p.setPen(qcolour(l.style.colour));
@@ -368,14 +401,20 @@ QImage GameWindow::render() const {
     p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                QString::fromStdString(l.Caption));
   });
-  return img;
 }
 
 const QImage& GameWindow::frame() {
-  if (frame_stale_) {
+  if (frame_.isNull()) {
     frame_ = render();
-    frame_stale_ = false;
+  } else if (!stale_.isEmpty()) {
+    // Only where something changed: black, then what reaches into it.
+    QPainter p(&frame_);
+    p.setClipRegion(stale_);
+    const QRect bounds = stale_.boundingRect();
+    p.fillRect(bounds, Qt::black);
+    paintControls(p, bounds);
   }
+  stale_ = QRegion();
   return frame_;
 }
 
@@ -445,27 +484,29 @@ void GameWindow::syncMenu() {
 }
 
 void GameWindow::noticeChanges() {
-  bool changed = false;
+  // What changed on screen: a picture's old and new places, a label's box.
+  QRegion dirty;
   std::size_t n = 0;
   for_each_image(std::as_const(form_), [&](std::string_view, int, const Image& im) {
     ImageLook& seen = shown_images_[n++];
     if (seen.left != im.Left || seen.top != im.Top || seen.visible != im.Visible) {
+      if (seen.visible) dirty += picture_rect(seen.left, seen.top);
+      if (im.Visible) dirty += picture_rect(im.Left, im.Top);
       seen = {im.Left, im.Top, im.Visible};
-      changed = true;
     }
   });
   n = 0;
   for_each_label(std::as_const(form_), [&](std::string_view, const Label& l) {
     auto& seen = shown_labels_[n++];
     if (seen.first != l.Caption || seen.second != l.Visible) {
+      if (seen.second || l.Visible) dirty += label_box(l.style);
       seen = {l.Caption, l.Visible};
-      changed = true;
     }
   });
-  if (!changed) return;
-  frame_stale_ = true;
+  if (dirty.isEmpty()) return;
+  stale_ += dirty;
   ++repaints_;
-  view_->update();
+  view_->updatePlayfield(dirty);
 }
 
 void GameWindow::menuClick(void (Frmzorbin::*click)(), const Switch& item) {

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QImage>
 #include <QMainWindow>
+#include <QRegion>
 #include <QTimer>
 #include <array>
 #include <cstdint>
@@ -21,6 +22,7 @@ class QAction;
 class QCloseEvent;
 class QKeyEvent;
 class QMenu;
+class QPainter;
 
 namespace zorbin {
 
@@ -97,7 +99,10 @@ class GameWindow : public QMainWindow {
   void keyReleased(const QKeyEvent& event);
   void focusLost();
 
+  // The playfield at 1x, brought up to date where controls changed.
   const QImage& frame();
+  // Draws every control that reaches into the clip, in drawing order.
+  void paintControls(QPainter& p, const QRect& clip) const;
   void painted();
 
   Frmzorbin& form_;
@@ -124,7 +129,8 @@ class GameWindow : public QMainWindow {
   std::vector<ImageLook> shown_images_;
   std::vector<std::pair<std::string, bool>> shown_labels_;
   QImage frame_;
-  bool frame_stale_ = true;
+  // Where frame_ no longer shows the controls, in playfield pixels.
+  QRegion stale_;
   int repaints_ = 0;
 
   std::set<int> held_;  // key codes pressed and not yet released

@@ -1,0 +1,140 @@
+// The window repaints only where controls changed: what it shows must still
+// be, pixel for pixel, the playfield drawn afresh.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QTest>
+#include <memory>
+
+#include "game/frmzorbin.h"
+#include "playfield/window/game_window.h"
+
+namespace zorbin {
+namespace {
+
+// Collects the regions the playfield is asked to paint.
+class PaintSpy : public QObject {
+ public:
+  QRegion painted;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
+
+class RepaintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form.Form_Load();
+    win = std::make_unique<GameWindow>(form, [this] { return clock; });
+    win->showCentred();
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    view = win->playfield();
+    ASSERT_EQ(view->size(), QSize(kPlayfieldWidth, kPlayfieldHeight));
+    view->installEventFilter(&spy);
+    QApplication::processEvents();
+  }
+
+  // Runs the window's events and returns the region painted meanwhile.
+  QRegion paint() {
+    spy.painted = QRegion();
+    QApplication::processEvents();
+    return spy.painted;
+  }
+
+  QImage shown() const { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+  std::int64_t clock = 0;
+  Frmzorbin form{11};
+  std::unique_ptr<GameWindow> win;
+  QWidget* view = nullptr;
+  PaintSpy spy;
+};
+
+// The pixels of a picture at (left, top) twips, at 1x.
+QRect at(std::int32_t left, std::int32_t top) {
+  return QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, kPictureSize, kPictureSize);
+}
+
+TEST_F(RepaintTest, AMovedPictureRepaintsItsOldAndNewPlacesOnly) {
+  Image& girder = form.Imgtaso[0];  // at (0, 1820) twips
+  const QRect before = at(girder.Left, girder.Top);
+  girder.Left = 3000;
+  girder.Top = 4500;
+  const QRect after = at(girder.Left, girder.Top);
+  win->advanceToClock();
+
+  const QRegion painted = paint();
+  EXPECT_TRUE(painted.contains(before));
+  EXPECT_TRUE(painted.contains(after));
+  // A pixel of margin around each place, nothing else.
+  EXPECT_TRUE(
+      (painted - QRegion(before.adjusted(-1, -1, 1, 1)) - QRegion(after.adjusted(-1, -1, 1, 1)))
+          .isEmpty())
+      << painted.boundingRect().x() << "," << painted.boundingRect().y() << " "
+      << painted.boundingRect().width() << "x" << painted.boundingRect().height();
+  EXPECT_EQ(shown(), win->render());
+}
+
+TEST_F(RepaintTest, ALabelRepaintsItsBoxAndAHiddenChangeNothing) {
+  win->startAction()->trigger();
+  paint();
+  form.Lblscore2.Caption = " 123450";
+  win->advanceToClock();
+  const QRegion painted = paint();
+  EXPECT_FALSE(painted.isEmpty());
+  EXPECT_LT(painted.boundingRect().width(), kPlayfieldWidth / 3);
+  EXPECT_LT(painted.boundingRect().height(), kPlayfieldHeight / 8);
+  EXPECT_EQ(shown(), win->render());
+
+  // A picture that moves while hidden, and stays hidden, shows no change.
+  const int repaints = win->repaints();
+  ASSERT_FALSE(form.Imgoma[9].Visible);
+  form.Imgoma[9].Left += 250;
+  win->advanceToClock();
+  EXPECT_TRUE(paint().isEmpty());
+  EXPECT_EQ(win->repaints(), repaints);
+}
+
+TEST_F(RepaintTest, AGameInPlayShowsWhatAFreshDrawingShows) {
+  win->startAction()->trigger();
+  // Walk right, then jump, then walk left, with the creatures and the lift
+  // moving meanwhile: every step leaves what the screen shows equal to the
+  // playfield drawn afresh.
+  const struct {
+    std::int64_t from;
+    Qt::Key key;
+    bool down;
+  } keys[] = {{100, Qt::Key_Right, true},  {400, Qt::Key_Right, false}, {600, Qt::Key_Space, true},
+              {900, Qt::Key_Space, false}, {1500, Qt::Key_Left, true},  {1700, Qt::Key_Left, false},
+              {2000, Qt::Key_Down, true},  {2300, Qt::Key_Down, false}};
+  std::size_t next = 0;
+  int compared = 0;
+  for (clock = 0; clock <= 6000; clock += 23) {
+    while (next < std::size(keys) && keys[next].from <= clock) {
+      if (keys[next].down) {
+        QTest::keyPress(view, keys[next].key);
+      } else {
+        QTest::keyRelease(view, keys[next].key);
+      }
+      ++next;
+    }
+    win->advanceToClock();
+    paint();
+    if (clock % 5 == 0) {
+      ASSERT_EQ(shown(), win->render()) << "at " << clock << " ms";
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 40);
+  EXPECT_GT(win->repaints(), 50);
+}
+
+}  // namespace
+}  // namespace zorbin
