@@ -1,0 +1,118 @@
+# What the end-to-end scripts share: an X server of their own (Xvfb), the
+# real program in it, screenshots of its window and counts of their pixels,
+# and closing the window as a window manager's close button does.
+#
+# Source it, then: e2e_start_x; e2e_start_game PROGRAM; screenshot; count
+# KIND X Y W H; ...; e2e_close_game X11-CLOSE. Everything it started is
+# stopped when the script exits.
+# shellcheck shell=bash
+
+e2e_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# A sanitizer build of the program reports leaks of system libraries at exit.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$e2e_here/lsan.supp}
+
+fail() {
+  echo "e2e: $*" >&2
+  exit 1
+}
+
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (./dev test installs it)"
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+game_pid=
+# shellcheck disable=SC2317  # run by the trap
+e2e_cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap e2e_cleanup EXIT
+
+# e2e_start_x: an X server of 1024 x 768 at 24 bits; sets DISPLAY.
+e2e_start_x() {
+  # Xvfb picks a free display itself and writes its number once it listens.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(tail -3 "$work/xvfb.log")"
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || fail "Xvfb did not report its display"
+  DISPLAY=":$(head -1 "$work/display")"
+  export DISPLAY
+  export XDG_RUNTIME_DIR="$work/run"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  unset QT_QPA_PLATFORM
+}
+
+# e2e_start_game COMMAND...: starts the program and waits for its window;
+# sets game_pid, window, its geometry X Y WIDTH HEIGHT and top, the first row
+# of the playfield under the menu bar.
+e2e_start_game() {
+  "$@" 2>"$work/game.log" &
+  game_pid=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zorbin Remake$' | head -1)
+  [ -n "$window" ] || fail "no window titled \"Zorbin Remake\" appeared"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  if [ "$WIDTH" -ne 650 ] || [ "$HEIGHT" -le 505 ]; then
+    fail "window is ${WIDTH}x${HEIGHT}, not a 650 x 505 playfield under a menu bar"
+  fi
+  # The playfield fills the window below the menu bar.
+  top=$((HEIGHT - 505))
+  shot="$work/shot.rgb"
+}
+
+# screenshot: the whole window into $shot, raw RGB.
+screenshot() { import -window "$window" -depth 8 "rgb:$shot" 2>>"$work/import.log"; }
+
+# pixels X Y W H: the red, green and blue bytes of every pixel of the
+# playfield rectangle, row by row.
+pixels() {
+  local x=$1 y=$2 w=$3 h=$4 row
+  for ((row = y; row < y + h; row++)); do
+    od -An -v -tu1 -j $(((((top + row) * WIDTH) + x) * 3)) -N $((w * 3)) "$shot"
+  done
+}
+
+# count KIND X Y W H: how many pixels of the rectangle are of that kind.
+count() {
+  local kind=$1
+  shift
+  pixels "$@" | awk -v kind="$kind" '
+    { for (f = 1; f <= NF; f++) { c[k++ % 3] = $f; if (k % 3 == 0) see(c[0], c[1], c[2]) } }
+    function see(r, g, b) {
+      if (kind == "red" && r >= 200 && g < 60 && b < 60) n++
+      if (kind == "yellow" && r >= 200 && g >= 200 && b < 60) n++
+      if (kind == "white" && r >= 200 && g >= 200 && b >= 200) n++
+      if (kind == "lit" && r + g + b > 0) n++
+    }
+    END { print n + 0 }'
+}
+
+# The section banner "Section nr." at (4080, 2280) twips: its white text is
+# some 370 pixels of the box. A creature dropping between floors 1 and 2 has
+# a few white pixels of its own (its eyes), far fewer than the text.
+banner_box=(272 152 105 25)
+banner_up() { [ "$(count white "${banner_box[@]}")" -ge 200 ]; }
+banner_gone() { [ "$(count white "${banner_box[@]}")" -lt 100 ]; }
+
+# e2e_close_game X11-CLOSE: the close button; the program must end with
+# status 0.
+e2e_close_game() {
+  kill -0 "$game_pid" 2>/dev/null || fail "the program ended by itself: $(tail -3 "$work/game.log")"
+  "$1" "$window" || fail "could not ask the window to close"
+  for _ in $(seq 100); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$game_pid" 2>/dev/null && fail "the program is still running after its window was closed"
+  wait "$game_pid"
+  local status=$?
+  game_pid=
+  [ "$status" -eq 0 ] || fail "the program exited with status $status: $(tail -3 "$work/game.log")"
+}
