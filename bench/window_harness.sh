@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # Measures the real program in an X server of its own (Xvfb): how soon its
-# first frame is up, and what it costs while it idles at the title screen —
-# CPU time, wake-ups (context switches of all its threads) and peak memory.
+# first frame is up, what it costs while it idles at the title screen and
+# while it plays section 1 — CPU time, wake-ups (context switches of all its
+# threads) — and its peak memory.
 #
-#   window_harness.sh ZORBIN-REMAKE [IDLE-SECONDS]
+#   window_harness.sh ZORBIN-REMAKE [IDLE-SECONDS [PLAY-SECONDS]]
 #
-# Exits 1 when a figure misses its target: first frame within 300 ms, idle
-# under 0.5 % of a core and at most one wake-up a second.
+# Each state is measured over 20 s unless told otherwise. "Playing" begins
+# with F2 and a key press; the player then stands at his start place while
+# the lift and the creatures go their ways. He loses a life or two on the
+# way: the death sequences count as play, and a key press every second
+# starts the game again after each respawn's banner.
+#
+# Exits 1 when a figure misses its target: first frame within 300 ms; idle
+# under 0.5 % of a core and at most one wake-up a second; playing under 2 %
+# of a core; peak memory under 60 MB.
 set -u
 
 game=$1
-idle_seconds=${2:-10}
+idle_seconds=${2:-20}
+play_seconds=${3:-20}
 launches=3
 
 fail() {
@@ -18,7 +27,9 @@ fail() {
   exit 2
 }
 
-command -v Xvfb >/dev/null || fail "Xvfb is not installed (./dev bench installs it)"
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (./dev bench installs it)"
+done
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -79,6 +90,27 @@ main_switches() {
   awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }' "/proc/$game_pid/status"
 }
 
+hz=$(getconf CLK_TCK)
+# measure SECONDS: sets cpu (% of a core), wakeups and main_wakeups (a
+# second) and seconds (as measured) over that time.
+measure() {
+  local t0 c0 s0 m0 t1 c1 s1 m1
+  t0=$(date +%s%N)
+  c0=$(cpu_ticks)
+  s0=$(switches)
+  m0=$(main_switches)
+  sleep "$1"
+  t1=$(date +%s%N)
+  c1=$(cpu_ticks)
+  s1=$(switches)
+  m1=$(main_switches)
+  kill -0 "$game_pid" 2>/dev/null || fail "the program ended while it was measured"
+  read -r cpu wakeups main_wakeups seconds < <(awk -v c="$((c1 - c0))" -v hz="$hz" \
+    -v s="$((s1 - s0))" -v m="$((m1 - m0))" -v ns="$((t1 - t0))" 'BEGIN {
+      secs = ns / 1e9
+      printf "%.2f %.2f %.2f %.1f\n", 100 * c / hz / secs, s / secs, m / secs, secs }')
+}
+
 worst_frame=0
 frames=()
 for ((k = 1; k <= launches; k++)); do
@@ -88,37 +120,47 @@ for ((k = 1; k <= launches; k++)); do
   [ "$k" -lt "$launches" ] && stop
 done
 
-# The last launch idles at the title screen.
+# The last launch idles at the title screen...
 sleep 1
-t0=$(date +%s%N)
-c0=$(cpu_ticks)
-s0=$(switches)
-m0=$(main_switches)
-sleep "$idle_seconds"
-t1=$(date +%s%N)
-c1=$(cpu_ticks)
-s1=$(switches)
-m1=$(main_switches)
-hwm_kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$game_pid/status")
+measure "$idle_seconds"
+idle=("$cpu" "$wakeups" "$main_wakeups" "$seconds")
 threads=$(find "/proc/$game_pid/task" -mindepth 1 -maxdepth 1 | wc -l)
-stop
 
-hz=$(getconf CLK_TCK)
-read -r cpu wakeups main_wakeups seconds < <(awk -v c="$((c1 - c0))" -v hz="$hz" \
-  -v s="$((s1 - s0))" -v m="$((m1 - m0))" -v ns="$((t1 - t0))" 'BEGIN {
-    secs = ns / 1e9
-    printf "%.2f %.2f %.2f %.1f\n", 100 * c / hz / secs, s / secs, m / secs, secs }')
+# ... then plays section 1: F2, and a key at the banner starts the game.
+window=$(xdotool search --onlyvisible --pid "$game_pid" --name '^Zorbin Remake$' | head -1)
+[ -n "$window" ] || fail "cannot find the window"
+xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
+xdotool key F2
+sleep 0.5
+# Up does nothing at the start place: no ladder there.
+xdotool key Up
+sleep 1
+(while :; do
+  xdotool key Up
+  sleep 1
+done) &
+presser=$!
+measure "$play_seconds"
+kill "$presser"
+wait "$presser" 2>/dev/null
+play=("$cpu" "$wakeups" "$main_wakeups" "$seconds")
+hwm_kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$game_pid/status")
+stop
 
 # verdict CONDITION: "ok" when the awk condition holds, else "MISSED".
 verdict() { if awk "BEGIN { exit !($1) }"; then echo ok; else echo MISSED; fi; }
 v_frame=$(verdict "$worst_frame >= 0 && $worst_frame <= 300")
-v_cpu=$(verdict "$cpu < 0.5")
-v_wake=$(verdict "$wakeups <= 1")
+v_idle=$(verdict "${idle[0]} < 0.5")
+v_wake=$(verdict "${idle[1]} <= 1")
+v_play=$(verdict "${play[0]} < 2")
+v_mem=$(verdict "$hwm_kb * 1024 < 60 * 1000 * 1000")
 missed=0
-[ "$v_frame$v_cpu$v_wake" = "okokok" ] || missed=1
+[ "$v_frame$v_idle$v_wake$v_play$v_mem" = okokokokok ] || missed=1
 
 echo "window: first frame ${frames[*]} ms over $launches launches, worst $worst_frame ms (target <= 300): $v_frame"
-echo "window: idle at the title over ${seconds} s: CPU $cpu % of a core (target < 0.5): $v_cpu"
-echo "window: wake-ups $wakeups a second, all $threads threads; main thread $main_wakeups (target <= 1): $v_wake"
-echo "window: peak memory (VmHWM) $((hwm_kb / 1024)) MiB"
+echo "window: idle at the title over ${idle[3]} s: CPU ${idle[0]} % of a core (target < 0.5): $v_idle"
+echo "window: idle wake-ups ${idle[1]} a second, all $threads threads; main thread ${idle[2]} (target <= 1): $v_wake"
+echo "window: playing section 1 over ${play[3]} s: CPU ${play[0]} % of a core (target < 2): $v_play"
+echo "window: playing wake-ups ${play[1]} a second, all threads; main thread ${play[2]}"
+echo "window: peak memory (VmHWM) $((hwm_kb / 1024)) MiB = $((hwm_kb * 1024 / 1000000)) MB (target < 60 MB): $v_mem"
 exit "$missed"
