@@ -22,40 +22,15 @@ idle_seconds=${2:-20}
 play_seconds=${3:-20}
 launches=3
 
+# An X server of its own, and everything started stopped at the exit, as in
+# the end-to-end tests.
+# shellcheck source-path=SCRIPTDIR source=../tests/e2e/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/common.sh"
 fail() {
   echo "window harness: $*" >&2
   exit 2
 }
-
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (./dev bench installs it)"
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-game_pid=
-# shellcheck disable=SC2317  # run by the trap
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start"
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not report its display"
-DISPLAY=":$(head -1 "$work/display")"
-export DISPLAY
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
+e2e_start_x
 
 # launch: starts the game and waits for its first frame; sets game_pid and
 # first_frame.

@@ -120,21 +120,8 @@ say "its window \"Zorbin Remake\" is up, ${WIDTH} x $HEIGHT, the playfield drawn
 
 # File -> Exit from the keyboard: Alt+F opens the menu, E is Exit's key.
 xdotool windowfocus --sync "$window" || die "cannot give the window the keyboard"
-xdotool key alt+f
-for _ in $(seq 50); do
-  [ "$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | wc -l)" -gt 1 ] && break
-  sleep 0.05
-done
-xdotool key e
-for _ in $(seq 100); do
-  kill -0 "$game_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$game_pid" 2>/dev/null && die "the installed game did not end on File -> Exit"
-wait "$game_pid"
-status=$?
-game_pid=
-[ "$status" -eq 0 ] || die "the installed game exited with status $status: $(tail -3 "$work/game.log")"
+e2e_menu e
+e2e_wait_exit "File -> Exit"
 say "File -> Exit ended it with status 0"
 
 say "removing the package"

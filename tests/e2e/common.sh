@@ -101,18 +101,34 @@ banner_box=(272 152 105 25)
 banner_up() { [ "$(count white "${banner_box[@]}")" -ge 200 ]; }
 banner_gone() { [ "$(count white "${banner_box[@]}")" -lt 100 ]; }
 
-# e2e_close_game X11-CLOSE: the close button; the program must end with
+# e2e_menu KEY: opens the File menu from the keyboard (Alt+F) and picks the
+# item whose underlined letter is KEY once the menu shows.
+e2e_menu() {
+  xdotool key alt+f
+  for _ in $(seq 50); do
+    [ "$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | wc -l)" -gt 1 ] && break
+    sleep 0.05
+  done
+  xdotool key "$1"
+}
+
+# e2e_wait_exit WHAT: the program must end within ten seconds of WHAT, with
 # status 0.
-e2e_close_game() {
-  kill -0 "$game_pid" 2>/dev/null || fail "the program ended by itself: $(tail -3 "$work/game.log")"
-  "$1" "$window" || fail "could not ask the window to close"
+e2e_wait_exit() {
   for _ in $(seq 100); do
     kill -0 "$game_pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$game_pid" 2>/dev/null && fail "the program is still running after its window was closed"
+  kill -0 "$game_pid" 2>/dev/null && fail "the program is still running after $1"
   wait "$game_pid"
   local status=$?
   game_pid=
   [ "$status" -eq 0 ] || fail "the program exited with status $status: $(tail -3 "$work/game.log")"
+}
+
+# e2e_close_game X11-CLOSE: the close button ends the program.
+e2e_close_game() {
+  kill -0 "$game_pid" 2>/dev/null || fail "the program ended by itself: $(tail -3 "$work/game.log")"
+  "$1" "$window" || fail "could not ask the window to close"
+  e2e_wait_exit "its window was closed"
 }

@@ -169,12 +169,7 @@ until_seen 10 look shows "Imgoma1@$px,6565" "Imgoma2@$((px + 250)),6565" ||
 [ -z "$(standing)" ] || fail "a standing player shows besides the crouching one: $(standing)"
 
 # File -> Stop from the keyboard: Alt+F opens the menu, T is Stop's key.
-xdotool key alt+f
-for _ in $(seq 50); do
-  [ "$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | wc -l)" -gt 1 ] && break
-  sleep 0.05
-done
-xdotool key t
+e2e_menu t
 played=$(ms_since "$start")
 until_seen 20 shows_set 9 "$px" 6565 ||
   fail "Stop did not show the dead player (set C) at ($px, 6565): dead at '$(dead)', after $played ms of play"
