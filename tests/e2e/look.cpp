@@ -42,6 +42,11 @@ constexpr int kWidth = 650;
 constexpr int kHeight = 505;
 constexpr int kTwips = 15;
 
+// The index of pixel (x, y) in a row-major grid w pixels wide.
+std::size_t cell(int x, int y, int w) {
+  return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+}
+
 int to_pixel(std::int32_t twips) {
   return twips >= 0 ? twips / kTwips : -((-twips + kTwips - 1) / kTwips);
 }
@@ -90,14 +95,14 @@ class Form {
       by_name_[key] = &im;
       if (k >= 0) arrays_[std::string(name)].push_back(&im);
     });
-    label_mask_.assign(static_cast<std::size_t>(kWidth * kHeight), false);
+    label_mask_.assign(cell(0, kHeight, kWidth), false);
     for_each_label(std::as_const(controls_), [&](std::string_view, const Label& l) {
       const LabelStyle& s = l.style;
       for (int y = std::max(0, to_pixel(s.top)); y < std::min(kHeight, to_pixel(s.top + s.height));
            ++y) {
         for (int x = std::max(0, to_pixel(s.left));
              x < std::min(kWidth, to_pixel(s.left + s.width)); ++x) {
-          label_mask_[static_cast<std::size_t>(y * kWidth + x)] = true;
+          label_mask_[cell(x, y, kWidth)] = true;
         }
       }
     });
@@ -116,9 +121,7 @@ class Form {
   }
 
   // True for a pixel inside the box of any label.
-  bool under_label(int x, int y) const {
-    return label_mask_[static_cast<std::size_t>(y * kWidth + x)];
-  }
+  bool under_label(int x, int y) const { return label_mask_[cell(x, y, kWidth)]; }
 
  private:
   // The form as it loads: every control at its place in the layout.
@@ -153,20 +156,20 @@ Verdict compare(const Shot& shot, const Form& form, const std::vector<Placed>& p
   }
   constexpr std::uint32_t kNothing = 0xFFFFFFFFu;
   const int w = right - left;
-  std::vector<std::uint32_t> expected(static_cast<std::size_t>(w * (bottom - top)), kNothing);
+  std::vector<std::uint32_t> expected(cell(0, bottom - top, w), kNothing);
   for (const Placed& p : pictures) {
     const int x0 = to_pixel(p.left) - left;
     const int y0 = to_pixel(p.top) - top;
     for (int y = 0; y < kPictureSize; ++y) {
       for (int x = 0; x < kPictureSize; ++x) {
-        expected[static_cast<std::size_t>((y0 + y) * w + x0 + x)] = pixel(p.picture, x, y);
+        expected[cell(x0 + x, y0 + y, w)] = pixel(p.picture, x, y);
       }
     }
   }
   Verdict v;
   for (int y = top; y < bottom; ++y) {
     for (int x = left; x < right; ++x) {
-      const std::uint32_t rgb = expected[static_cast<std::size_t>((y - top) * w + x - left)];
+      const std::uint32_t rgb = expected[cell(x - left, y - top, w)];
       if (rgb == kNothing || x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
       ++v.drawn;
       if (form.under_label(x, y)) continue;
@@ -196,6 +199,7 @@ Placed parse_spec(const Form& form, const std::string& spec) {
 
 int cmd_shows(const Shot& shot, const Form& form, const std::vector<std::string>& specs) {
   std::vector<Placed> pictures;
+  pictures.reserve(specs.size());
   for (const std::string& s : specs) pictures.push_back(parse_spec(form, s));
   const Verdict v = compare(shot, form, pictures);
   if (v.shown()) return 0;
@@ -207,6 +211,7 @@ int cmd_shows(const Shot& shot, const Form& form, const std::vector<std::string>
 int cmd_find(const Shot& shot, const Form& form, const std::vector<std::string>& quarters) {
   if (quarters.empty() || quarters.size() > 4) usage_error("find takes one to four quarters");
   std::vector<Picture> pics;
+  pics.reserve(quarters.size());
   for (const std::string& q : quarters) pics.push_back(form.image(q).picture);
   for (std::int32_t y = 65; y <= 7065; y += 250) {
     for (std::int32_t x = 0; x <= 9500; x += 250) {
