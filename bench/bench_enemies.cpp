@@ -52,7 +52,10 @@ void report(benchmark::State& state, Clock::time_point start, std::int64_t seen)
   state.counters["enemies_in_play"] = static_cast<double>(seen) / ticks;
 }
 
-void BM_TickFourEnemies(benchmark::State& state) {
+// Four enemies kept in play: STEP runs once an iteration, and the enemies
+// are put back every round before they walk out of play.
+template <typename Step>
+void in_rounds(benchmark::State& state, Step step) {
   Sim sim(11);
   sim.run("menu start\nkeydown 65\n");
   Frmzorbin& f = sim.form();
@@ -61,7 +64,7 @@ void BM_TickFourEnemies(benchmark::State& state) {
   std::int64_t seen = 0;
   const auto start = Clock::now();
   for (auto _ : state) {
-    f.Tmr2_Timer();
+    step(f);
     seen += in_play(f);
     if (++n == kRound) {
       n = 0;
@@ -71,27 +74,18 @@ void BM_TickFourEnemies(benchmark::State& state) {
   report(state, start, seen);
   state.counters["player_killed"] = f.dying;  // 0: no death cut the work short
 }
+
+void BM_TickFourEnemies(benchmark::State& state) {
+  in_rounds(state, [](Frmzorbin& f) { f.Tmr2_Timer(); });
+}
 BENCHMARK(BM_TickFourEnemies);
 
 // The enemies' share of the tick.
 void BM_EnemiesAndContact(benchmark::State& state) {
-  Sim sim(11);
-  sim.run("menu start\nkeydown 65\n");
-  Frmzorbin& f = sim.form();
-  put_back(f);
-  int n = 0;
-  std::int64_t seen = 0;
-  const auto start = Clock::now();
-  for (auto _ : state) {
+  in_rounds(state, [](Frmzorbin& f) {
     f.vihollisliike();
     f.enemy_contact();
-    seen += in_play(f);
-    if (++n == kRound) {
-      n = 0;
-      put_back(f);
-    }
-  }
-  report(state, start, seen);
+  });
 }
 BENCHMARK(BM_EnemiesAndContact);
 

@@ -181,15 +181,15 @@ Verdict compare(const Shot& shot, const Form& form, const std::vector<Placed>& p
 }
 
 // NAME or NAME@X,Y.
-Placed parse_spec(const Form& form, const std::string& spec) {
-  const auto at = spec.find('@');
-  const Image& im = form.image(spec.substr(0, at));
+Placed parse_placed(const Form& form, const std::string& arg) {
+  const auto at = arg.find('@');
+  const Image& im = form.image(arg.substr(0, at));
   Placed p{im.picture, im.Left, im.Top};
   if (at != std::string::npos) {
     int x = 0, y = 0;
     char tail = 0;
-    if (std::sscanf(spec.c_str() + at + 1, "%d,%d%c", &x, &y, &tail) != 2) {
-      usage_error("bad place in " + spec);
+    if (std::sscanf(arg.c_str() + at + 1, "%d,%d%c", &x, &y, &tail) != 2) {
+      usage_error("bad place in " + arg);
     }
     p.left = x;
     p.top = y;
@@ -197,10 +197,10 @@ Placed parse_spec(const Form& form, const std::string& spec) {
   return p;
 }
 
-int cmd_shows(const Shot& shot, const Form& form, const std::vector<std::string>& specs) {
+int cmd_shows(const Shot& shot, const Form& form, const std::vector<std::string>& wanted) {
   std::vector<Placed> pictures;
-  pictures.reserve(specs.size());
-  for (const std::string& s : specs) pictures.push_back(parse_spec(form, s));
+  pictures.reserve(wanted.size());
+  for (const std::string& s : wanted) pictures.push_back(parse_placed(form, s));
   const Verdict v = compare(shot, form, pictures);
   if (v.shown()) return 0;
   std::printf("%d of %d pixels differ (%d inside label boxes not compared)\n", v.differing,
