@@ -110,11 +110,8 @@ say "starting \"$exec_line\" from $entry on $DISPLAY"
 e2e_start_game env PATH="$system_path" "${command[@]}"
 # The first frame: the red girder Imgtaso(0) from pixel (0, 121) of the
 # playfield, and the yellow title.
-for _ in $(seq 100); do
-  screenshot && [ "$(count red 0 121 16 17)" -ge 60 ] && break
-  sleep 0.1
-done
-[ "$(count red 0 121 16 17)" -ge 60 ] || die "the installed game's window shows no playfield"
+playfield_drawn() { [ "$(count red 0 121 16 17)" -ge 60 ]; }
+until_seen 100 playfield_drawn || die "the installed game's window shows no playfield"
 [ "$(count yellow 200 8 257 33)" -ge 100 ] || die "the installed game's window shows no title"
 say "its window \"Zorbin Remake\" is up, ${WIDTH} x $HEIGHT, the playfield drawn"
 

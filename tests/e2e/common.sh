@@ -70,6 +70,18 @@ e2e_start_game() {
 # screenshot: the whole window into $shot, raw RGB.
 screenshot() { import -window "$window" -depth 8 "rgb:$shot" 2>>"$work/import.log"; }
 
+# until_seen TRIES COMMAND...: screenshots until the command succeeds, a
+# tenth of a second apart.
+until_seen() {
+  local tries=$1 k
+  shift
+  for ((k = 0; k < tries; k++)); do
+    screenshot && "$@" >/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # pixels X Y W H: the red, green and blue bytes of every pixel of the
 # playfield rectangle, row by row.
 pixels() {

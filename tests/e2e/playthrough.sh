@@ -70,17 +70,6 @@ creatures() {
   [ "$n" -ge 2 ]
 }
 
-# until_seen TRIES COMMAND...: screenshots until the command succeeds, a
-# tenth of a second apart.
-until_seen() {
-  local tries=$1
-  shift
-  for ((k = 0; k < tries; k++)); do
-    screenshot && "$@" >/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
 score_line() { [ "$(count white 8 0 180 50)" -gt 20 ]; }
 ms_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%d", (b - a) * 1000 }'; }
 

@@ -23,11 +23,8 @@ fi
 
 # Wait for the first frame: the girder Imgtaso(0) at (0, 1820) twips is drawn
 # from pixel (0, 121) of the playfield.
-for _ in $(seq 100); do
-  screenshot && [ "$(count red 0 121 1 1)" -eq 1 ] && break
-  sleep 0.1
-done
-[ "$(count red 0 121 1 1)" -eq 1 ] || fail "no red girder at pixel (0, 121) of the playfield"
+girder_drawn() { [ "$(count red 0 121 1 1)" -eq 1 ]; }
+until_seen 100 girder_drawn || fail "no red girder at pixel (0, 121) of the playfield"
 [ "$(count red 0 120 1 1)" -eq 0 ] || fail "the girder starts above pixel row 121"
 [ "$(count red 0 121 16 17)" -ge 60 ] || fail "the girder tile at (0, 121) is not red"
 # The title in yellow in its box at (3000, 120) twips.
@@ -39,22 +36,15 @@ done
 # F2 starts a game: the player (his red head) and the score line appear.
 xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
 xdotool key F2
-for _ in $(seq 50); do
-  screenshot && [ "$(count red 500 421 34 17)" -gt 20 ] && break
-  sleep 0.1
-done
-[ "$(count red 500 421 34 17)" -gt 20 ] || fail "F2 did not show the player at his start place"
+player_drawn() { [ "$(count red 500 421 34 17)" -gt 20 ]; }
+until_seen 50 player_drawn || fail "F2 did not show the player at his start place"
 [ "$(count white 8 0 180 50)" -gt 20 ] || fail "F2 did not show the score line"
 # The section banner waits for the first key.
 banner_up || fail "no section banner after F2"
 xdotool keydown Right
 sleep 0.2
 xdotool keyup Right
-for _ in $(seq 50); do
-  screenshot && banner_gone && break
-  sleep 0.1
-done
-banner_gone || fail "the arrow key did not reach the game: the banner stays"
+until_seen 50 banner_gone || fail "the arrow key did not reach the game: the banner stays"
 
 # The close button ends the program.
 e2e_close_game "$closer"
