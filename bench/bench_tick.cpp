@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "sim_driver.h"
+#include "sim/sim.h"
 
 namespace {
 

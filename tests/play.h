@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim_driver.h"
+#include "sim/sim.h"
 
 namespace zorbin::testing {
 

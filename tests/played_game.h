@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim_driver.h"
+#include "sim/sim.h"
 
 namespace zorbin::testing {
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "sim_driver.h"
+#include "sim/sim.h"
 
 namespace zorbin {
 namespace {

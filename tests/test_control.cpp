@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "sim_driver.h"
+#include "sim/sim.h"
 
 namespace zorbin {
 namespace {

@@ -12,7 +12,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "sim_driver.h"
+#include "sim/sim.h"
 
 namespace zorbin {
 namespace {

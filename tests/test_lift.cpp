@@ -1,7 +1,7 @@
 // The lift: its cycle, the ride, the crouching rider, the floor under the shaft.
 #include <gtest/gtest.h>
 
-#include "sim_driver.h"
+#include "sim/sim.h"
 
 namespace zorbin {
 namespace {

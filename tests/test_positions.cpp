@@ -1,7 +1,7 @@
 // The position rules: holes, the places between floors, the lift shaft.
 #include <gtest/gtest.h>
 
-#include "sim_driver.h"
+#include "sim/sim.h"
 
 namespace zorbin {
 namespace {

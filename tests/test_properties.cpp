@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "sim_driver.h"
+#include "sim/sim.h"
 
 namespace zorbin {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim_driver.h"
+#include "sim/sim.h"
 
 namespace zorbin {
 namespace {

@@ -1,7 +1,7 @@
 // zorbin-sim: the game without a window, driven by a script.
 #include <iostream>
 
-#include "sim_driver.h"
+#include "sim/sim.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);

@@ -205,6 +205,10 @@ class FormModel : public Controls {
 
   std::int64_t now() const { return now_; }
 
+  // Puts the random source at `seed`, as if the form had been created with
+  // it; only before the first draw and before the clock moved.
+  void reseed(std::uint64_t seed) { random_ = SplitMix64(seed); }
+
   // The earliest due timer other than Tmr1 at or before `until`: its number
   // (2 to 5), or nothing.
   std::optional<int> next_due(std::int64_t until) const;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "game/frmzorbin.h"
-#include "playfield/window/game_window.h"
+#include "window/game_window.h"
 
 namespace zorbin {
 namespace {

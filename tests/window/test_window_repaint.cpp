@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "game/frmzorbin.h"
-#include "playfield/window/game_window.h"
+#include "window/game_window.h"
 
 namespace zorbin {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "game/frmzorbin.h"
-#include "playfield/window/game_window.h"
+#include "window/game_window.h"
 
 namespace {
 

@@ -1,0 +1,175 @@
+#include "session/session.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <utility>
+
+namespace zorbin {
+namespace {
+
+constexpr std::array<std::string_view, 6> kTimerEvents = {"",           "Tmr1_Timer", "Tmr2_Timer",
+                                                          "Tmr3_Timer", "Tmr4_Timer", "Tmr5_Timer"};
+
+PixelRect label_box(const LabelStyle& s) { return twips_box(s.left, s.top, s.width, s.height); }
+
+}  // namespace
+
+Session::Session(std::uint64_t seed, Observer observer)
+    : form_(std::make_unique<Frmzorbin>(seed)), observer_(std::move(observer)) {
+  handler("Load", -1, [&] { form_->Form_Load(); });
+  for_each_image(std::as_const(*form_), [&](std::string_view, int, const Image& im) {
+    shown_images_.push_back({im.Left, im.Top, im.Visible});
+  });
+  for_each_label(std::as_const(*form_), [&](std::string_view, const Label& l) {
+    shown_labels_.push_back({l.Caption, l.Visible});
+  });
+}
+
+Session::~Session() = default;
+
+void Session::reseed(std::uint64_t seed) { form_->reseed(seed); }
+
+template <class H>
+void Session::handler(std::string_view event, int key, H&& h) {
+  h();
+  if (!observer_) return;
+  form_->catch_up();
+  observer_({event, key, form_->now(), *form_});
+}
+
+void Session::run_until(std::int64_t t) {
+  while (const auto n = form_->next_due(t)) {
+    form_->begin_tick(*n);
+    handler(kTimerEvents[static_cast<std::size_t>(*n)], -1, [&] { form_->fire_timer(*n); });
+    if (form_->ended()) return;
+  }
+  form_->set_now(t);
+}
+
+void Session::run_for(std::int64_t ms) {
+  if (ended()) return;
+  run_until(form_->now() + ms);
+}
+
+void Session::advance_to(std::int64_t host_ms) {
+  if (ended()) return;
+  std::int64_t t = std::max(host_ms - offset_, form_->now());
+  if (const auto next = form_->next_wake()) {
+    std::int32_t period = INT32_MAX;
+    for (int k = 2; k <= 5; ++k) {
+      const Timer& tm = form_->timer(k);
+      if (tm.fires()) period = std::min(period, tm.period());
+    }
+    const std::int64_t limit = static_cast<std::int64_t>(kMaxLagPeriods) * period;
+    if (t - *next > limit) {
+      offset_ += t - *next - limit;
+      t = *next + limit;
+    }
+  }
+  run_until(t);
+}
+
+std::optional<std::int64_t> Session::next_wake() const {
+  if (ended()) return std::nullopt;
+  const auto next = form_->next_wake();
+  if (!next) return std::nullopt;
+  return *next + offset_;
+}
+
+void Session::key_down(int code) {
+  if (ended()) return;
+  held_.insert(code);
+  if (form_->Pic1.Enabled) handler("Pic1_KeyDown", code, [&] { form_->Pic1_KeyDown(code); });
+}
+
+void Session::key_up(int code) {
+  if (ended()) return;
+  held_.erase(code);
+  if (form_->Pic1.Enabled) handler("Pic1_KeyUp", code, [&] { form_->Pic1_KeyUp(code); });
+}
+
+void Session::release_keys() {
+  const std::set<int> held = std::exchange(held_, {});
+  for (int code : held) {
+    if (ended() || !form_->Pic1.Enabled) break;
+    handler("Pic1_KeyUp", code, [&] { form_->Pic1_KeyUp(code); });
+  }
+}
+
+void Session::menu(MenuCommand command) {
+  if (ended() || !form_->mnufile.Enabled) return;
+  switch (command) {
+    case MenuCommand::Start:
+      if (form_->mnustart.Enabled) handler("mnustart_Click", -1, [&] { form_->mnustart_Click(); });
+      break;
+    case MenuCommand::Stop:
+      if (form_->mnustop.Enabled) handler("mnustop_Click", -1, [&] { form_->mnustop_Click(); });
+      break;
+    case MenuCommand::Exit:
+      if (form_->mnuexit.Enabled) handler("mnuexit_Click", -1, [&] { form_->mnuexit_Click(); });
+      break;
+  }
+}
+
+MenuState Session::menu_state() const {
+  return {form_->mnufile.Enabled, form_->mnustart.Enabled, form_->mnustop.Enabled,
+          form_->mnuexit.Enabled};
+}
+
+const Frmzorbin& Session::settled() {
+  form_->catch_up();
+  return *form_;
+}
+
+void Session::notice_changes() {
+  std::size_t n = 0;
+  for_each_image(std::as_const(*form_), [&](std::string_view, int, const Image& im) {
+    ImageLook& seen = shown_images_[n++];
+    if (seen.left != im.Left || seen.top != im.Top || seen.visible != im.Visible) {
+      if (seen.visible) damage_.push_back(picture_rect(seen.left, seen.top));
+      if (im.Visible) damage_.push_back(picture_rect(im.Left, im.Top));
+      seen = {im.Left, im.Top, im.Visible};
+    }
+  });
+  n = 0;
+  for_each_label(std::as_const(*form_), [&](std::string_view, const Label& l) {
+    LabelLook& seen = shown_labels_[n++];
+    if (seen.caption != l.Caption || seen.visible != l.Visible) {
+      if (seen.visible || l.Visible) damage_.push_back(label_box(l.style));
+      seen = {l.Caption, l.Visible};
+    }
+  });
+}
+
+std::vector<PixelRect> Session::take_damage() {
+  notice_changes();
+  if (first_frame_) {
+    first_frame_ = false;
+    damage_.assign(1, kPlayfieldRect);
+  }
+  return std::exchange(damage_, {});
+}
+
+void Session::draw_list(const PixelRect& clip, DrawList& out) const {
+  out.images.clear();
+  out.labels.clear();
+  for_each_image(*form_, [&](std::string_view, int, const Image& im) {
+    if (!im.Visible) return;
+    const PixelRect place = picture_rect(im.Left, im.Top);
+    if (clip.intersects(place)) out.images.push_back({im.picture, place.x, place.y});
+  });
+  for_each_label(*form_, [&](std::string_view, const Label& l) {
+    if (!l.Visible) return;
+    const PixelRect box = label_box(l.style);
+    if (clip.intersects(box)) out.labels.push_back({l.Caption, &l.style, box});
+  });
+}
+
+DrawList Session::draw_list() const {
+  DrawList out;
+  draw_list(kPlayfieldRect, out);
+  return out;
+}
+
+}  // namespace zorbin

@@ -1,0 +1,148 @@
+// The one way in: every front end (the window, the simulator, the web page,
+// the benchmarks, the fuzzer) drives the game through a Session. It maps the
+// host's clock onto the form's, delivers keys and menu commands only while
+// their controls are enabled, lets go of held keys when the host loses the
+// focus, says when the host must wake next, tells what changed on screen and
+// what to draw there, and reports every handler that runs to one observer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "game/frmzorbin.h"
+#include "playfield/geometry.h"
+
+namespace zorbin {
+
+// A handler of the form that ran: its name as the form calls it
+// ("Pic1_KeyDown", "Tmr2_Timer", ...), the key code on key events (-1
+// otherwise), the form's clock when it ran, and the form as the handler
+// left it (the random source's pending Tmr1 firings taken).
+struct HandlerRun {
+  std::string_view event;
+  int key;
+  std::int64_t t;
+  const Frmzorbin& form;
+};
+
+enum class MenuCommand { Start, Stop, Exit };
+
+// The menu's Enabled states as the form sets them.
+struct MenuState {
+  bool file, start, stop, exit;
+};
+
+// One visible picture, at its place in playfield pixels.
+struct DrawImage {
+  Picture picture;
+  int x, y;
+};
+
+// One visible label: its caption, how it looks and its box in playfield pixels.
+struct DrawLabel {
+  std::string_view caption;
+  const LabelStyle* style;
+  PixelRect box;
+};
+
+// What to draw, in drawing order: the pictures (scenery first, the player
+// last), then the labels over them.
+struct DrawList {
+  std::vector<DrawImage> images;
+  std::vector<DrawLabel> labels;
+};
+
+class Session {
+ public:
+  using Observer = std::function<void(const HandlerRun&)>;
+
+  // After a stall the session drops the backlog beyond this many periods of
+  // the fastest running timer instead of fast-forwarding the game.
+  static constexpr int kMaxLagPeriods = 5;
+
+  // Creates the form with the random source at `seed` and runs Load at 0 ms
+  // (the observer sees it). The host clock reads 0 at that moment.
+  explicit Session(std::uint64_t seed = 0, Observer observer = {});
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Puts the random source at `seed`, as if the form had been created with
+  // it: only before any handler but Load has run and before the clock moved.
+  void reseed(std::uint64_t seed);
+
+  // --- Time ---
+  // Runs every timer event due up to the host clock reading host_ms. After a
+  // stall only the last kMaxLagPeriods periods of the backlog run; the rest
+  // is dropped and the form's clock never jumps.
+  void advance_to(std::int64_t host_ms);
+  // Runs every timer event due in the next ms milliseconds of the form's
+  // clock and moves it on by ms, whatever the backlog: the simulator's wait.
+  void run_for(std::int64_t ms);
+  // Where the host must wake next (host clock), or nothing while no timer
+  // runs or once the program has ended.
+  std::optional<std::int64_t> next_wake() const;
+  // The form's clock, and the host clock minus the form's.
+  std::int64_t now() const { return form_->now(); }
+  std::int64_t host_offset() const { return offset_; }
+
+  // --- Input, at the form's current time (advance first) ---
+  // Every press, auto-repeats included, is one KeyDown; only a real release
+  // is a KeyUp. Both reach the form only while Pic1 is enabled.
+  void key_down(int code);
+  void key_up(int code);
+  // The host lost the focus: every key still held gets its KeyUp.
+  void release_keys();
+  // A menu command reaches the form only while its item and mnufile are enabled.
+  void menu(MenuCommand command);
+
+  // --- What the host shows ---
+  bool ended() const { return form_->ended(); }
+  MenuState menu_state() const;
+  // The places in playfield pixels where the screen changed since the last
+  // call (the first call gives the whole playfield).
+  std::vector<PixelRect> take_damage();
+  // Every visible control that reaches into `clip`, in drawing order.
+  void draw_list(const PixelRect& clip, DrawList& out) const;
+  DrawList draw_list() const;
+
+  // The form, with the random source's pending Tmr1 firings up to now taken,
+  // so the record reads as it stands now.
+  const Frmzorbin& settled();
+  // The form itself, for tests and tools that set the record directly.
+  Frmzorbin& form() { return *form_; }
+  const Frmzorbin& form() const { return *form_; }
+
+ private:
+  // Runs every timer event due at or before t (form clock), then sets the clock to t.
+  void run_until(std::int64_t t);
+  template <class H>
+  void handler(std::string_view event, int key, H&& h);
+  // Compares the controls with their last look and adds what changed to damage_.
+  void notice_changes();
+
+  std::unique_ptr<Frmzorbin> form_;
+  Observer observer_;
+  std::int64_t offset_ = 0;
+  std::set<int> held_;  // key codes pressed and not yet released
+
+  struct ImageLook {
+    std::int32_t left, top;
+    bool visible;
+  };
+  struct LabelLook {
+    std::string caption;
+    bool visible;
+  };
+  std::vector<ImageLook> shown_images_;
+  std::vector<LabelLook> shown_labels_;
+  std::vector<PixelRect> damage_;
+  bool first_frame_ = true;
+};
+
+}  // namespace zorbin

@@ -1,0 +1,84 @@
+// The script driver behind zorbin-sim: a script parser over the session, on
+// the form's own clock, printing one JSON line for every handler that runs.
+// Tests, benchmarks and the fuzzer use it in-process.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "session/session.h"
+#include "sim/trace.h"
+
+namespace zorbin {
+
+// A script line that is none of the commands; `line` counts from 1.
+struct ScriptError : std::runtime_error {
+  ScriptError(int line, const std::string& what)
+      : std::runtime_error("line " + std::to_string(line) + ": " + what), line(line) {}
+  int line;
+};
+
+// An `expect` line that did not hold.
+struct ExpectError : ScriptError {
+  using ScriptError::ScriptError;
+};
+
+class Sim {
+ public:
+  // Runs Load at 0 ms (and prints its line when tracing). With trace null,
+  // nothing is printed: the fast path.
+  explicit Sim(std::uint64_t seed = 0, std::ostream* trace = nullptr);
+  ~Sim();
+  Sim(const Sim&) = delete;
+  Sim& operator=(const Sim&) = delete;
+
+  // The command line gave the seed: a `seed` line is then checked but
+  // changes nothing.
+  void keep_seed() { seed_kept_ = true; }
+
+  // Runs script text, one command a line (lines are counted across calls).
+  // Throws ScriptError on a bad line and ExpectError on an `expect` that
+  // does not hold; the lines before it have run. After `menu exit` the rest
+  // is not read.
+  void run(std::string_view script);
+  // Runs one line (without its newline).
+  void line(std::string_view text);
+
+  // The commands themselves, for code that needs no parsing.
+  void wait(std::int64_t ms) { session_->run_for(ms); }
+  void keydown(int code) { session_->key_down(code); }
+  void keyup(int code) { session_->key_up(code); }
+  void menu_start() { session_->menu(MenuCommand::Start); }
+  void menu_stop() { session_->menu(MenuCommand::Stop); }
+  void menu_exit() { session_->menu(MenuCommand::Exit); }
+  void dump();
+
+  // Called after every handler that runs, with its event name.
+  void on_handler(std::function<void(std::string_view event)> f) { observer_ = std::move(f); }
+
+  bool exited() const { return session_->ended(); }
+  // How many lines have been read so far.
+  int line_number() const { return line_no_; }
+  Session& session() { return *session_; }
+  Frmzorbin& form() { return session_->form(); }
+  const Frmzorbin& form() const { return session_->form(); }
+
+ private:
+  std::unique_ptr<TraceWriter> trace_;
+  std::function<void(std::string_view)> observer_;
+  std::unique_ptr<Session> session_;
+  int line_no_ = 0;
+  bool any_command_ = false;
+  bool seed_kept_ = false;
+};
+
+// The whole program: arguments, script, output. Returns the exit status.
+int sim_main(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
+
+}  // namespace zorbin
