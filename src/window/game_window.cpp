@@ -1,4 +1,4 @@
-#include "playfield/window/game_window.h"
+#include "window/game_window.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -20,163 +20,7 @@
 
 namespace zorbin {
 
-int key_code(int qt_key, Qt::KeyboardModifiers modifiers) {
-  if (qt_key == 0) return 0;
-  if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) return qt_key;  // upper-case ASCII
-  const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
-  if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) {
-    return keypad ? 96 + (qt_key - Qt::Key_0) : qt_key;
-  }
-  if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24) return 112 + (qt_key - Qt::Key_F1);
-  if (keypad) {
-    switch (qt_key) {
-      case Qt::Key_Asterisk:
-        return 106;
-      case Qt::Key_Plus:
-        return 107;
-      case Qt::Key_Minus:
-        return 109;
-      case Qt::Key_Period:
-      case Qt::Key_Comma:
-        return 110;
-      case Qt::Key_Slash:
-        return 111;
-      default:
-        break;
-    }
-  }
-  switch (qt_key) {
-    case Qt::Key_Left:
-      return 37;
-    case Qt::Key_Up:
-      return 38;
-    case Qt::Key_Right:
-      return 39;
-    case Qt::Key_Down:
-      return 40;
-    case Qt::Key_Space:
-      return 32;
-
-    case Qt::Key_Backspace:
-      return 8;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-      return 9;
-    case Qt::Key_Clear:
-      return 12;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return 13;
-    case Qt::Key_Shift:
-      return 16;
-    case Qt::Key_Control:
-      return 17;
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-      return 18;
-    case Qt::Key_Pause:
-      return 19;
-    case Qt::Key_CapsLock:
-      return 20;
-    case Qt::Key_Escape:
-      return 27;
-    case Qt::Key_PageUp:
-      return 33;
-    case Qt::Key_PageDown:
-      return 34;
-    case Qt::Key_End:
-      return 35;
-    case Qt::Key_Home:
-      return 36;
-    case Qt::Key_Print:
-      return 44;
-    case Qt::Key_Insert:
-      return 45;
-    case Qt::Key_Delete:
-      return 46;
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-      return 91;
-    case Qt::Key_Super_R:
-      return 92;
-    case Qt::Key_Menu:
-      return 93;
-    case Qt::Key_NumLock:
-      return 144;
-    case Qt::Key_ScrollLock:
-      return 145;
-
-    // Shifted digits arrive as their symbols; the key is the digit's.
-    case Qt::Key_ParenRight:
-      return '0';
-    case Qt::Key_Exclam:
-      return '1';
-    case Qt::Key_At:
-      return '2';
-    case Qt::Key_NumberSign:
-      return '3';
-    case Qt::Key_Dollar:
-      return '4';
-    case Qt::Key_Percent:
-      return '5';
-    case Qt::Key_AsciiCircum:
-      return '6';
-    case Qt::Key_Ampersand:
-      return '7';
-    case Qt::Key_Asterisk:
-      return '8';
-    case Qt::Key_ParenLeft:
-      return '9';
-
-    // Punctuation keys of the US layout, plain and shifted.
-    case Qt::Key_Semicolon:
-    case Qt::Key_Colon:
-      return 186;
-    case Qt::Key_Equal:
-    case Qt::Key_Plus:
-      return 187;
-    case Qt::Key_Comma:
-    case Qt::Key_Less:
-      return 188;
-    case Qt::Key_Minus:
-    case Qt::Key_Underscore:
-      return 189;
-    case Qt::Key_Period:
-    case Qt::Key_Greater:
-      return 190;
-    case Qt::Key_Slash:
-    case Qt::Key_Question:
-      return 191;
-    case Qt::Key_QuoteLeft:
-    case Qt::Key_AsciiTilde:
-      return 192;
-    case Qt::Key_BracketLeft:
-    case Qt::Key_BraceLeft:
-      return 219;
-    case Qt::Key_Backslash:
-    case Qt::Key_Bar:
-      return 220;
-    case Qt::Key_BracketRight:
-    case Qt::Key_BraceRight:
-      return 221;
-    case Qt::Key_Apostrophe:
-    case Qt::Key_QuoteDbl:
-      return 222;
-    default:
-      break;
-  }
-  // Any other key keeps the low 16 bits of its Qt code, unless those would
-  // read as an arrow or the space bar.
-  const int code = qt_key & 0xFFFF;
-  if (code == 32 || (code >= 37 && code <= 40)) return 255;
-  return code;
-}
-
 namespace {
-
-int floor_div(std::int32_t twips, int per) {
-  return static_cast<int>(std::floor(static_cast<double>(twips) / per));
-}
 
 QColor qcolour(Rgb c) { return QColor(c.r, c.g, c.b); }
 
@@ -227,19 +71,9 @@ QFont label_font(const LabelStyle& style) {
   return font;
 }
 
-// The pixels of a picture placed at (left, top) twips.
-QRect picture_rect(std::int32_t left, std::int32_t top) {
-  return QRect(floor_div(left, kTwipsPerPixel), floor_div(top, kTwipsPerPixel), kPictureSize,
-               kPictureSize);
-}
+QRect qrect(const PixelRect& r) { return QRect(r.x, r.y, r.width, r.height); }
 
-QRect label_box(const LabelStyle& s) {
-  const int left = floor_div(s.left, kTwipsPerPixel);
-  const int top = floor_div(s.top, kTwipsPerPixel);
-  const int right = floor_div(s.left + s.width, kTwipsPerPixel);
-  const int bottom = floor_div(s.top + s.height, kTwipsPerPixel);
-  return QRect(left, top, right - left, bottom - top);
-}
+PixelRect pixel_rect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
 }  // namespace
 
@@ -309,7 +143,8 @@ class PlayfieldView : public QWidget {
   GameWindow& owner_;
 };
 
-GameWindow::GameWindow(Frmzorbin& form, Clock clock) : form_(form), clock_(std::move(clock)) {
+GameWindow::GameWindow(Session& session, Clock clock)
+    : session_(session), clock_(std::move(clock)) {
   setWindowTitle(QStringLiteral("Zorbin Remake"));
 
   for (int k = 0; k < static_cast<int>(Picture::Count); ++k) {
@@ -317,21 +152,14 @@ GameWindow::GameWindow(Frmzorbin& form, Clock clock) : form_(form), clock_(std::
   }
   setWindowIcon(player_icon());
 
-  std::size_t n = 0;
-  for_each_label(std::as_const(form_),
-                 [&](std::string_view, const Label& l) { fonts_[n++] = label_font(l.style); });
-
   file_ = menuBar()->addMenu(QStringLiteral("&File"));
   start_ = file_->addAction(QStringLiteral("&Start"));
   start_->setShortcut(QKeySequence(Qt::Key_F2));
   stop_ = file_->addAction(QStringLiteral("S&top"));
   exit_ = file_->addAction(QStringLiteral("&Exit"));
-  connect(start_, &QAction::triggered, this,
-          [this] { menuClick(&Frmzorbin::mnustart_Click, form_.mnustart); });
-  connect(stop_, &QAction::triggered, this,
-          [this] { menuClick(&Frmzorbin::mnustop_Click, form_.mnustop); });
-  connect(exit_, &QAction::triggered, this,
-          [this] { menuClick(&Frmzorbin::mnuexit_Click, form_.mnuexit); });
+  connect(start_, &QAction::triggered, this, [this] { menuClick(MenuCommand::Start); });
+  connect(stop_, &QAction::triggered, this, [this] { menuClick(MenuCommand::Stop); });
+  connect(exit_, &QAction::triggered, this, [this] { menuClick(MenuCommand::Exit); });
 
   view_ = new PlayfieldView(*this);
   setCentralWidget(view_);
@@ -341,13 +169,8 @@ GameWindow::GameWindow(Frmzorbin& form, Clock clock) : form_(form), clock_(std::
   wake_.setTimerType(Qt::PreciseTimer);
   connect(&wake_, &QTimer::timeout, this, [this] { advanceToClock(); });
 
-  for_each_image(std::as_const(form_), [&](std::string_view, int, const Image& im) {
-    shown_images_.push_back({im.Left, im.Top, im.Visible});
-  });
-  for_each_label(std::as_const(form_), [&](std::string_view, const Label& l) {
-    shown_labels_.emplace_back(l.Caption, l.Visible);
-  });
-
+  // The first frame is painted whole.
+  session_.take_damage();
   syncMenu();
   rearm();
 }
@@ -375,32 +198,26 @@ QImage GameWindow::render() const {
   QImage img(kPlayfieldWidth, kPlayfieldHeight, QImage::Format_RGB32);
   img.fill(Qt::black);
   QPainter p(&img);
-  paintControls(p, img.rect());
+  paintControls(p, kPlayfieldRect);
   return img;
 }
 
-void GameWindow::paintControls(QPainter& p, const QRect& clip) const {
-  // Controls in drawing order: scenery, houses and mines, the lift, the
-  // enemies, the player; the labels last.
-  for_each_image(form_, [&](std::string_view, int, const Image& im) {
-    if (!im.Visible) return;
-    const QRect place = picture_rect(im.Left, im.Top);
-    if (!clip.intersects(place)) return;
-    p.drawImage(place.topLeft(), tiles_[static_cast<std::size_t>(im.picture)]);
-  });
-  std::size_t n = 0;
-  for_each_label(form_, [&](std::string_view, const Label& l) {
-    const QFont& font = fonts_[n++];
-    if (!l.Visible) return;
-    const QRect box = label_box(l.style);
-    if (!clip.intersects(box)) return;
+void GameWindow::paintControls(QPainter& p, const PixelRect& clip) const {
+  session_.draw_list(clip, draw_);
+  for (const DrawImage& im : draw_.images) {
+    p.drawImage(QPoint(im.x, im.y), tiles_[static_cast<std::size_t>(im.picture)]);
+  }
+  for (const DrawLabel& l : draw_.labels) {
+    auto font = fonts_.find(l.style);
+    if (font == fonts_.end()) font = fonts_.emplace(l.style, label_font(*l.style)).first;
+    const QRect box = qrect(l.box);
     p.fillRect(box, Qt::black);
-    p.setFont(font);
-    p.setPen(qcolour(l.style.colour));
+    p.setFont(font->second);
+    p.setPen(qcolour(l.style->colour));
     // Text drawn into a box is clipped to it.
     p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-               QString::fromStdString(l.Caption));
-  });
+               QString::fromUtf8(l.caption.data(), static_cast<qsizetype>(l.caption.size())));
+  }
 }
 
 const QImage& GameWindow::frame() {
@@ -412,7 +229,7 @@ const QImage& GameWindow::frame() {
     p.setClipRegion(stale_);
     const QRect bounds = stale_.boundingRect();
     p.fillRect(bounds, Qt::black);
-    paintControls(p, bounds);
+    paintControls(p, pixel_rect(bounds));
   }
   stale_ = QRegion();
   return frame_;
@@ -426,38 +243,15 @@ void GameWindow::painted() {
   }
 }
 
-void GameWindow::advance() {
-  if (stopped_ || form_.ended()) return;
-  std::int64_t t = std::max(clock_() - offset_, form_.now());
-  if (const auto next = form_.next_wake()) {
-    // After a stall, keep only the last few periods of the backlog.
-    std::int32_t period = INT32_MAX;
-    for (int k = 2; k <= 5; ++k) {
-      const Timer& tm = form_.timer(k);
-      if (tm.fires()) period = std::min(period, tm.period());
-    }
-    const std::int64_t limit = static_cast<std::int64_t>(kMaxLagPeriods) * period;
-    if (t - *next > limit) {
-      offset_ += t - *next - limit;
-      t = *next + limit;
-    }
-  }
-  while (const auto n = form_.next_due(t)) {
-    form_.begin_tick(*n);
-    form_.fire_timer(*n);
-    if (form_.ended()) return;
-  }
-  form_.set_now(t);
-}
-
 void GameWindow::advanceToClock() {
-  advance();
+  if (stopped_) return;
+  session_.advance_to(clock_());
   afterEvent();
 }
 
 void GameWindow::afterEvent() {
   if (stopped_) return;
-  if (form_.ended()) {
+  if (session_.ended()) {
     endProgram();
     return;
   }
@@ -467,52 +261,36 @@ void GameWindow::afterEvent() {
 }
 
 void GameWindow::rearm() {
-  const auto next = form_.next_wake();
+  const auto next = session_.next_wake();
   if (stopped_ || !next) {
     wake_.stop();
     return;
   }
-  const std::int64_t delay = std::max<std::int64_t>(0, *next + offset_ - clock_());
+  const std::int64_t delay = std::max<std::int64_t>(0, *next - clock_());
   wake_.start(static_cast<int>(std::min<std::int64_t>(delay, INT_MAX)));
 }
 
 void GameWindow::syncMenu() {
-  file_->menuAction()->setEnabled(form_.mnufile.Enabled);
-  start_->setEnabled(form_.mnustart.Enabled);
-  stop_->setEnabled(form_.mnustop.Enabled);
-  exit_->setEnabled(form_.mnuexit.Enabled);
+  const MenuState m = session_.menu_state();
+  file_->menuAction()->setEnabled(m.file);
+  start_->setEnabled(m.start);
+  stop_->setEnabled(m.stop);
+  exit_->setEnabled(m.exit);
 }
 
 void GameWindow::noticeChanges() {
-  // What changed on screen: a picture's old and new places, a label's box.
   QRegion dirty;
-  std::size_t n = 0;
-  for_each_image(std::as_const(form_), [&](std::string_view, int, const Image& im) {
-    ImageLook& seen = shown_images_[n++];
-    if (seen.left != im.Left || seen.top != im.Top || seen.visible != im.Visible) {
-      if (seen.visible) dirty += picture_rect(seen.left, seen.top);
-      if (im.Visible) dirty += picture_rect(im.Left, im.Top);
-      seen = {im.Left, im.Top, im.Visible};
-    }
-  });
-  n = 0;
-  for_each_label(std::as_const(form_), [&](std::string_view, const Label& l) {
-    auto& seen = shown_labels_[n++];
-    if (seen.first != l.Caption || seen.second != l.Visible) {
-      if (seen.second || l.Visible) dirty += label_box(l.style);
-      seen = {l.Caption, l.Visible};
-    }
-  });
+  for (const PixelRect& r : session_.take_damage()) dirty += qrect(r);
   if (dirty.isEmpty()) return;
   stale_ += dirty;
   ++repaints_;
   view_->updatePlayfield(dirty);
 }
 
-void GameWindow::menuClick(void (Frmzorbin::*click)(), const Switch& item) {
+void GameWindow::menuClick(MenuCommand command) {
   if (stopped_) return;
-  advance();
-  if (!form_.ended() && item.Enabled) (form_.*click)();
+  session_.advance_to(clock_());
+  session_.menu(command);
   afterEvent();
 }
 
@@ -521,9 +299,8 @@ void GameWindow::keyPressed(const QKeyEvent& event) {
   if (stopped_ || event.key() == Qt::Key_F2) return;
   const int code = key_code(event.key(), event.modifiers());
   if (code == 0) return;
-  advance();
-  held_.insert(code);
-  if (!form_.ended() && form_.Pic1.Enabled) deliverKeyDown(code);
+  session_.advance_to(clock_());
+  session_.key_down(code);
   afterEvent();
 }
 
@@ -533,20 +310,15 @@ void GameWindow::keyReleased(const QKeyEvent& event) {
   if (stopped_ || event.isAutoRepeat() || event.key() == Qt::Key_F2) return;
   const int code = key_code(event.key(), event.modifiers());
   if (code == 0) return;
-  advance();
-  held_.erase(code);
-  if (!form_.ended() && form_.Pic1.Enabled) deliverKeyUp(code);
+  session_.advance_to(clock_());
+  session_.key_up(code);
   afterEvent();
 }
 
 void GameWindow::focusLost() {
-  if (stopped_ || held_.empty()) return;
-  advance();
-  const std::set<int> held = std::exchange(held_, {});
-  for (int code : held) {
-    if (form_.ended() || !form_.Pic1.Enabled) break;
-    deliverKeyUp(code);
-  }
+  if (stopped_) return;
+  session_.advance_to(clock_());
+  session_.release_keys();
   afterEvent();
 }
 

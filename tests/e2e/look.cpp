@@ -32,23 +32,19 @@
 #include <vector>
 
 #include "playfield/form_model.h"
+#include "playfield/geometry.h"
 #include "playfield/pictures.h"
 
 namespace {
 
 using namespace zorbin;
 
-constexpr int kWidth = 650;
-constexpr int kHeight = 505;
-constexpr int kTwips = 15;
+constexpr int kWidth = kPlayfieldWidth;
+constexpr int kHeight = kPlayfieldHeight;
 
 // The index of pixel (x, y) in a row-major grid w pixels wide.
 std::size_t cell(int x, int y, int w) {
   return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
-}
-
-int to_pixel(std::int32_t twips) {
-  return twips >= 0 ? twips / kTwips : -((-twips + kTwips - 1) / kTwips);
 }
 
 [[noreturn]] void usage_error(const std::string& what) {
@@ -98,10 +94,10 @@ class Form {
     label_mask_.assign(cell(0, kHeight, kWidth), false);
     for_each_label(std::as_const(controls_), [&](std::string_view, const Label& l) {
       const LabelStyle& s = l.style;
-      for (int y = std::max(0, to_pixel(s.top)); y < std::min(kHeight, to_pixel(s.top + s.height));
+      for (int y = std::max(0, twips_to_pixels(s.top)); y < std::min(kHeight, twips_to_pixels(s.top + s.height));
            ++y) {
-        for (int x = std::max(0, to_pixel(s.left));
-             x < std::min(kWidth, to_pixel(s.left + s.width)); ++x) {
+        for (int x = std::max(0, twips_to_pixels(s.left));
+             x < std::min(kWidth, twips_to_pixels(s.left + s.width)); ++x) {
           label_mask_[cell(x, y, kWidth)] = true;
         }
       }
@@ -149,17 +145,17 @@ Verdict compare(const Shot& shot, const Form& form, const std::vector<Placed>& p
   if (pictures.empty()) return {};
   int left = kWidth, top = kHeight, right = 0, bottom = 0;
   for (const Placed& p : pictures) {
-    left = std::min(left, to_pixel(p.left));
-    top = std::min(top, to_pixel(p.top));
-    right = std::max(right, to_pixel(p.left) + kPictureSize);
-    bottom = std::max(bottom, to_pixel(p.top) + kPictureSize);
+    left = std::min(left, twips_to_pixels(p.left));
+    top = std::min(top, twips_to_pixels(p.top));
+    right = std::max(right, twips_to_pixels(p.left) + kPictureSize);
+    bottom = std::max(bottom, twips_to_pixels(p.top) + kPictureSize);
   }
   constexpr std::uint32_t kNothing = 0xFFFFFFFFu;
   const int w = right - left;
   std::vector<std::uint32_t> expected(cell(0, bottom - top, w), kNothing);
   for (const Placed& p : pictures) {
-    const int x0 = to_pixel(p.left) - left;
-    const int y0 = to_pixel(p.top) - top;
+    const int x0 = twips_to_pixels(p.left) - left;
+    const int y0 = twips_to_pixels(p.top) - top;
     for (int y = 0; y < kPictureSize; ++y) {
       for (int x = 0; x < kPictureSize; ++x) {
         expected[cell(x0 + x, y0 + y, w)] = pixel(p.picture, x, y);

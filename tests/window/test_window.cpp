@@ -19,30 +19,12 @@
 namespace zorbin {
 namespace {
 
-// Records every key the window hands to the form, and still hands it on.
-class RecordingWindow : public GameWindow {
- public:
-  using GameWindow::GameWindow;
-  std::vector<std::pair<char, int>> keys;  // ('d', code) for KeyDown, ('u', code) for KeyUp
-
- protected:
-  void deliverKeyDown(int code) override {
-    keys.emplace_back('d', code);
-    GameWindow::deliverKeyDown(code);
-  }
-  void deliverKeyUp(int code) override {
-    keys.emplace_back('u', code);
-    GameWindow::deliverKeyUp(code);
-  }
-};
-
 using Keys = std::vector<std::pair<char, int>>;
 
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    form.Form_Load();
-    win = std::make_unique<RecordingWindow>(form, [this] { return clock; });
+    win = std::make_unique<GameWindow>(session, [this] { return clock; });
     win->showCentred();
     win->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
@@ -60,8 +42,14 @@ class WindowTest : public ::testing::Test {
   }
 
   std::int64_t clock = 0;
-  Frmzorbin form{7};
-  std::unique_ptr<RecordingWindow> win;
+  // Every key the window hands to the form: ('d', code) for KeyDown, ('u', code) for KeyUp.
+  Keys keys;
+  Session session{7, [this](const HandlerRun& run) {
+                    if (run.key >= 0)
+                      keys.emplace_back(run.event == "Pic1_KeyDown" ? 'd' : 'u', run.key);
+                  }};
+  Frmzorbin& form = session.form();
+  std::unique_ptr<GameWindow> win;
   QWidget* view = nullptr;
 };
 
@@ -114,7 +102,7 @@ TEST_F(WindowTest, F2StartsOnlyWhileStartIsEnabledAndIsNeverAKey) {
   EXPECT_EQ(form.score, 1234);
   EXPECT_TRUE(form.Lblsection1.Visible);
   EXPECT_FALSE(form.Tmr2.Enabled());
-  EXPECT_EQ(win->keys, Keys{});
+  EXPECT_EQ(keys, Keys{});
 }
 
 TEST(KeyCode, MapsQtKeysToTheFormsCodes) {
@@ -166,12 +154,12 @@ TEST(KeyCode, MapsQtKeysToTheFormsCodes) {
 
 TEST_F(WindowTest, KeysReachTheFormOnlyWhileItsTargetIsEnabled) {
   QTest::keyClick(view, Qt::Key_Left);
-  EXPECT_EQ(win->keys, Keys{});
+  EXPECT_EQ(keys, Keys{});
 
   start();
   QTest::keyClick(view, Qt::Key_Left);
   QTest::keyClick(view, Qt::Key_A);
-  EXPECT_EQ(win->keys, (Keys{{'d', 37}, {'u', 37}, {'d', 65}, {'u', 65}}));
+  EXPECT_EQ(keys, (Keys{{'d', 37}, {'u', 37}, {'d', 65}, {'u', 65}}));
   // The first key at the banner started the game tick.
   EXPECT_FALSE(form.Lblsection1.Visible);
   EXPECT_TRUE(form.Tmr2.Enabled());
@@ -185,7 +173,7 @@ TEST_F(WindowTest, AutoRepeatIsMorePressesAndOneRelease) {
   send(QEvent::KeyRelease, Qt::Key_Right, true);
   send(QEvent::KeyPress, Qt::Key_Right, true);
   send(QEvent::KeyRelease, Qt::Key_Right, false);
-  EXPECT_EQ(win->keys, (Keys{{'d', 39}, {'d', 39}, {'d', 39}, {'u', 39}}));
+  EXPECT_EQ(keys, (Keys{{'d', 39}, {'d', 39}, {'d', 39}, {'u', 39}}));
 }
 
 TEST_F(WindowTest, LosingFocusReleasesEveryHeldKey) {
@@ -194,21 +182,21 @@ TEST_F(WindowTest, LosingFocusReleasesEveryHeldKey) {
   send(QEvent::KeyPress, Qt::Key_Space, false);
   send(QEvent::KeyPress, Qt::Key_Up, false);
   send(QEvent::KeyRelease, Qt::Key_Up, false);
-  win->keys.clear();
+  keys.clear();
 
   QWidget other;
   other.show();
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   EXPECT_FALSE(view->hasFocus());
-  EXPECT_EQ(win->keys, (Keys{{'u', 32}, {'u', 37}}));
+  EXPECT_EQ(keys, (Keys{{'u', 32}, {'u', 37}}));
 
   // Nothing is held any more: losing focus again releases nothing.
   win->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-  EXPECT_EQ(win->keys, (Keys{{'u', 32}, {'u', 37}}));
+  EXPECT_EQ(keys, (Keys{{'u', 32}, {'u', 37}}));
 }
 
 TEST_F(WindowTest, TheModelFollowsTheWallClockAndWakesOnlyForItsTimers) {
@@ -248,7 +236,7 @@ TEST_F(WindowTest, AfterAStallTheGameResumesInsteadOfRacing) {
 
   clock = 60'100;  // a minute asleep
   win->advanceToClock();
-  const std::int64_t kept = GameWindow::kMaxLagPeriods * 70;
+  const std::int64_t kept = Session::kMaxLagPeriods * 70;
   EXPECT_EQ(form.now(), 170 + kept);
   EXPECT_EQ(form.Tmr2.due(), 170 + kept + 70);
   EXPECT_EQ(win->wakeInterval(), 70);
@@ -376,7 +364,7 @@ TEST_F(WindowTest, LabelsAreOpaqueBoxesOnTopClippingTheirText) {
 }
 
 // Grabs the client area at the given size.
-QImage client_at(RecordingWindow& win, QSize size) {
+QImage client_at(GameWindow& win, QSize size) {
   QWidget* view = win.playfield();
   win.resize(win.size() + size - view->size());
   QApplication::processEvents();

@@ -30,8 +30,7 @@ class PaintSpy : public QObject {
 class RepaintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    form.Form_Load();
-    win = std::make_unique<GameWindow>(form, [this] { return clock; });
+    win = std::make_unique<GameWindow>(session, [this] { return clock; });
     win->showCentred();
     win->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
@@ -51,7 +50,8 @@ class RepaintTest : public ::testing::Test {
   QImage shown() const { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
   std::int64_t clock = 0;
-  Frmzorbin form{11};
+  Session session{11};
+  Frmzorbin& form = session.form();
   std::unique_ptr<GameWindow> win;
   QWidget* view = nullptr;
   PaintSpy spy;
@@ -59,7 +59,8 @@ class RepaintTest : public ::testing::Test {
 
 // The pixels of a picture at (left, top) twips, at 1x.
 QRect at(std::int32_t left, std::int32_t top) {
-  return QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, kPictureSize, kPictureSize);
+  const PixelRect r = picture_rect(left, top);
+  return QRect(r.x, r.y, r.width, r.height);
 }
 
 TEST_F(RepaintTest, AMovedPictureRepaintsItsOldAndNewPlacesOnly) {
