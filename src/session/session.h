@@ -87,6 +87,9 @@ class Session {
   // Where the host must wake next (host clock), or nothing while no timer
   // runs or once the program has ended.
   std::optional<std::int64_t> next_wake() const;
+  // From now on the form's clock follows the host's from where it stands,
+  // whatever the host clock reads: after a replay played at its own pace.
+  void follow_host(std::int64_t host_ms) { offset_ = host_ms - now(); }
   // The form's clock, and the host clock minus the form's.
   std::int64_t now() const { return form_->now(); }
   std::int64_t host_offset() const { return offset_; }

@@ -142,10 +142,34 @@ std::optional<long long> read_field(const GameState& s, std::string_view target,
 
 Sim::Sim(std::uint64_t seed, std::ostream* trace)
     : trace_(trace ? std::make_unique<TraceWriter>(*trace) : nullptr) {
-  session_ = std::make_unique<Session>(seed, [this](const HandlerRun& run) {
+  own_session_ = std::make_unique<Session>(seed, [this](const HandlerRun& run) {
     if (observer_) observer_(run.event);
     if (trace_) trace_->handler(run);
   });
+  session_ = own_session_.get();
+}
+
+Sim::Sim(Session& session) : session_(&session), seed_kept_(true) {}
+
+std::optional<std::int64_t> Sim::take_wait(std::string_view text) {
+  const auto w = words(text);
+  if (w.size() != 2 || w[0] != "wait") return std::nullopt;
+  const auto ms = whole_number(w[1]);
+  if (!ms || *ms < 0 || *ms > kMaxWait) return std::nullopt;
+  ++line_no_;
+  any_command_ = true;
+  return ms;
+}
+
+std::optional<std::uint64_t> Sim::seed_of(std::string_view text) {
+  const auto w = words(text);
+  if (w.size() != 2 || w[0] != "seed") return std::nullopt;
+  return unsigned_number(w[1]);
+}
+
+bool Sim::is_exit(std::string_view text) {
+  const auto w = words(text);
+  return w.size() == 2 && w[0] == "menu" && w[1] == "exit";
 }
 
 Sim::~Sim() = default;

@@ -34,6 +34,9 @@ class Sim {
   // Runs Load at 0 ms (and prints its line when tracing). With trace null,
   // nothing is printed: the fast path.
   explicit Sim(std::uint64_t seed = 0, std::ostream* trace = nullptr);
+  // Runs script lines on a session of someone else's (a replay in a window):
+  // no trace, and Load has already run there.
+  explicit Sim(Session& session);
   ~Sim();
   Sim(const Sim&) = delete;
   Sim& operator=(const Sim&) = delete;
@@ -49,6 +52,14 @@ class Sim {
   void run(std::string_view script);
   // Runs one line (without its newline).
   void line(std::string_view text);
+  // When the line is a well-formed `wait MS`, counts it as read and gives MS
+  // without running it (a replay runs the wait at its own pace); otherwise
+  // reads nothing.
+  std::optional<std::int64_t> take_wait(std::string_view text);
+  // Whether the line is `menu exit`.
+  static bool is_exit(std::string_view text);
+  // The seed of a well-formed `seed N` line.
+  static std::optional<std::uint64_t> seed_of(std::string_view text);
 
   // The commands themselves, for code that needs no parsing.
   void wait(std::int64_t ms) { session_->run_for(ms); }
@@ -72,7 +83,8 @@ class Sim {
  private:
   std::unique_ptr<TraceWriter> trace_;
   std::function<void(std::string_view)> observer_;
-  std::unique_ptr<Session> session_;
+  std::unique_ptr<Session> own_session_;
+  Session* session_ = nullptr;
   int line_no_ = 0;
   bool any_command_ = false;
   bool seed_kept_ = false;

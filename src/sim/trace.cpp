@@ -11,7 +11,11 @@ namespace {
 
 std::string control_name(std::string_view family, int index) {
   std::string name(family);
-  if (index >= 0) name += "(" + std::to_string(index) + ")";
+  if (index >= 0) {
+    name += '(';
+    name += std::to_string(index);
+    name += ')';
+  }
   return name;
 }
 

@@ -243,10 +243,32 @@ void GameWindow::painted() {
   }
 }
 
+void GameWindow::advance() {
+  if (!replaying()) {
+    session_.advance_to(clock_());
+    return;
+  }
+  replay_->advance_to(clock_());
+  if (replay_->done() && replay_done_) std::exchange(replay_done_, nullptr)();
+}
+
 void GameWindow::advanceToClock() {
   if (stopped_) return;
-  session_.advance_to(clock_());
+  advance();
   afterEvent();
+}
+
+void GameWindow::playReplay(Replay& replay, std::function<void()> done) {
+  replay_ = &replay;
+  replay_done_ = std::move(done);
+  replay.start(clock_());
+  advanceToClock();
+}
+
+void GameWindow::closeProgram() {
+  if (stopped_) return;
+  advance();
+  endProgram();
 }
 
 void GameWindow::afterEvent() {
@@ -261,7 +283,7 @@ void GameWindow::afterEvent() {
 }
 
 void GameWindow::rearm() {
-  const auto next = session_.next_wake();
+  const auto next = replaying() ? replay_->next_wake() : session_.next_wake();
   if (stopped_ || !next) {
     wake_.stop();
     return;
@@ -288,15 +310,15 @@ void GameWindow::noticeChanges() {
 }
 
 void GameWindow::menuClick(MenuCommand command) {
-  if (stopped_) return;
-  session_.advance_to(clock_());
+  if (stopped_ || (replaying() && command != MenuCommand::Exit)) return;
+  advance();
   session_.menu(command);
   afterEvent();
 }
 
 void GameWindow::keyPressed(const QKeyEvent& event) {
   // F2 belongs to the Start item, also while it is disabled.
-  if (stopped_ || event.key() == Qt::Key_F2) return;
+  if (stopped_ || replaying() || event.key() == Qt::Key_F2) return;
   const int code = key_code(event.key(), event.modifiers());
   if (code == 0) return;
   session_.advance_to(clock_());
@@ -307,7 +329,7 @@ void GameWindow::keyPressed(const QKeyEvent& event) {
 void GameWindow::keyReleased(const QKeyEvent& event) {
   // The window system's auto-repeat sends a release before every repeated
   // press: only a real release lets go of the key.
-  if (stopped_ || event.isAutoRepeat() || event.key() == Qt::Key_F2) return;
+  if (stopped_ || replaying() || event.isAutoRepeat() || event.key() == Qt::Key_F2) return;
   const int code = key_code(event.key(), event.modifiers());
   if (code == 0) return;
   session_.advance_to(clock_());
@@ -316,7 +338,7 @@ void GameWindow::keyReleased(const QKeyEvent& event) {
 }
 
 void GameWindow::focusLost() {
-  if (stopped_) return;
+  if (stopped_ || replaying()) return;
   session_.advance_to(clock_());
   session_.release_keys();
   afterEvent();
@@ -332,7 +354,7 @@ void GameWindow::endProgram() {
 void GameWindow::closeEvent(QCloseEvent* event) {
   // Closing the window ends the program; no handler of the form runs.
   event->accept();
-  if (!stopped_) endProgram();
+  closeProgram();
 }
 
 }  // namespace zorbin

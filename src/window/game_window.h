@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "session/session.h"
+#include "sim/replay.h"
 #include "window/key_map.h"
 
 class QAction;
@@ -57,6 +58,15 @@ class GameWindow : public QMainWindow {
   // True once the program is ending: nothing reaches the session any more.
   bool stopped() const { return stopped_; }
 
+  // Plays a recording at its own pace: until it is done the player's keys
+  // and menu do nothing but Exit; then `done` runs and the game goes on.
+  void playReplay(Replay& replay, std::function<void()> done);
+  bool replaying() const { return replay_ && !replay_->done(); }
+
+  // Ends the program as the close button does, the session brought up to
+  // the clock first (SIGTERM, SIGINT).
+  void closeProgram();
+
   // Called once, after the first paint of the playfield.
   void setFirstPaintHook(std::function<void()> hook) { first_paint_ = std::move(hook); }
 
@@ -66,6 +76,8 @@ class GameWindow : public QMainWindow {
  private:
   friend class PlayfieldView;
 
+  // Brings the session (or the replay) up to the host clock.
+  void advance();
   void afterEvent();
   // Ends the program at once: the window goes and the event loop quits.
   void endProgram();
@@ -104,6 +116,8 @@ class GameWindow : public QMainWindow {
   int repaints_ = 0;
   mutable DrawList draw_;
 
+  Replay* replay_ = nullptr;
+  std::function<void()> replay_done_;
   bool stopped_ = false;
   std::function<void()> first_paint_;
 };

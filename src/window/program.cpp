@@ -1,19 +1,30 @@
 // The game's program: a session of the game and its window.
 #include "window/program.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSocketNotifier>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "session/session.h"
+#include "sim/replay.h"
 #include "window/game_window.h"
 
 namespace {
@@ -48,6 +59,130 @@ std::uint64_t seed_from_system() {
   return (high << 32) | device();
 }
 
+constexpr const char* kProgram = "zorbin-remake";
+
+// The options, parsed before the toolkit opens the display so that --help,
+// --version and a bad option need none.
+struct Options {
+  QString record, replay;
+  bool force = false;
+};
+
+// Parses the command line; returns the exit status when the program is to
+// end at once.
+std::optional<int> parse_options(int argc, char** argv, Options& options) {
+  QStringList args;
+  for (int k = 0; k < argc; ++k) args << QString::fromLocal8Bit(argv[k]);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "An arcade platform game for one player: walk, climb and jump over five girder\n"
+      "floors, collect the houses, keep clear of the mines, the holes, the lift and the\n"
+      "creatures. F2 starts a game; the arrow keys walk and climb, Down crouches, Space\n"
+      "jumps."));
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Show this help and exit."));
+  const QCommandLineOption version(QStringLiteral("version"),
+                                   QStringLiteral("Show the version and exit."));
+  const QCommandLineOption record(
+      QStringLiteral("record"),
+      QStringLiteral("Record the game into FILE, a zorbin-sim script that replays it."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption force(QStringLiteral("force"),
+                                 QStringLiteral("Let --record overwrite an existing FILE."));
+  const QCommandLineOption replay(
+      QStringLiteral("replay"),
+      QStringLiteral("Play the recording FILE in the window; then the game is yours."),
+      QStringLiteral("FILE"));
+  parser.addOptions({help, version, record, force, replay});
+  // Without an application object the toolkit does not know the program's name.
+  const QString help_text =
+      parser.helpText().replace(QStringLiteral("<executable_name>"), QLatin1String(kProgram));
+  const auto usage_error = [&](const QString& what) {
+    std::fprintf(stderr, "%s: %s\n%s", kProgram, qPrintable(what), qPrintable(help_text));
+    return 2;
+  };
+  if (!parser.parse(args)) return usage_error(parser.errorText());
+  if (parser.isSet(help)) {
+    std::fputs(qPrintable(help_text), stdout);
+    return 0;
+  }
+  if (parser.isSet(version)) {
+    std::printf("%s %s\n", kProgram, ZORBIN_VERSION);
+    return 0;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    return usage_error(
+        QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
+  }
+  options.record = parser.value(record);
+  options.replay = parser.value(replay);
+  options.force = parser.isSet(force);
+  if (options.force && options.record.isEmpty()) {
+    return usage_error(QStringLiteral("--force goes with --record"));
+  }
+  return std::nullopt;
+}
+
+// Reads a recording; nothing when it cannot be read.
+std::optional<std::vector<std::string>> read_lines(const QString& path, std::string& error) {
+  const std::string name = path.toStdString();
+  std::ifstream in(name);
+  if (!in) {
+    error = "cannot read '" + name + "': " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
+  if (in.bad()) {
+    error = "error reading '" + name + "'";
+    return std::nullopt;
+  }
+  return lines;
+}
+
+// The toolkit ends the program with an abort when it cannot open a display;
+// say what is missing instead and end with status 1. Its own warnings about
+// it are held back until then, and dropped once the display is open.
+QtMessageHandler toolkit_handler = nullptr;
+bool opening_display = true;
+const char* display_at_start = nullptr;  // DISPLAY as the program found it
+
+void display_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg && opening_display) {
+    const QByteArray display = display_at_start ? QByteArray(display_at_start) : QByteArray();
+    if (display.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+      std::fprintf(stderr, "%s: no display (DISPLAY is %s); the game needs a graphical session\n",
+                   kProgram, display_at_start ? "empty" : "not set");
+    } else {
+      std::fprintf(
+          stderr, "%s: cannot open the display '%s'; the game needs a graphical session\n",
+          kProgram,
+          display.isEmpty() ? qgetenv("WAYLAND_DISPLAY").constData() : display.constData());
+    }
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  if (opening_display && type != QtFatalMsg) return;
+  if (toolkit_handler) toolkit_handler(type, context, text);
+}
+
+// SIGTERM and SIGINT end the game as its close button does.
+int signal_pipe[2] = {-1, -1};
+
+void on_signal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const auto n = write(signal_pipe[1], &byte, 1);
+}
+
+bool catch_signals() {
+  if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0;
+}
+
 }  // namespace
 
 namespace zorbin {
@@ -55,9 +190,68 @@ namespace zorbin {
 int window_main(int argc, char** argv) {
   QElapsedTimer since_start;
   since_start.start();
-  QApplication app(argc, argv);
 
-  Session session(seed_from_system());
+  Options options;
+  if (const auto status = parse_options(argc, argv, options)) return *status;
+
+  // A replay is checked whole before the window opens.
+  std::vector<std::string> script;
+  std::uint64_t seed = 0;
+  if (!options.replay.isEmpty()) {
+    std::string error;
+    auto lines = read_lines(options.replay, error);
+    if (!lines) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+      return 2;
+    }
+    const ScriptCheck check = check_script(*lines);
+    if (check.error) {
+      std::fprintf(stderr, "%s: %s: %s\n", kProgram, qPrintable(options.replay),
+                   check.error->c_str());
+      return 2;
+    }
+    script = std::move(*lines);
+    seed = check.seed;
+  } else {
+    seed = seed_from_system();
+  }
+
+  // The recording's file, refused before the window opens when it cannot be written.
+  std::FILE* record = nullptr;
+  if (!options.record.isEmpty()) {
+    const QByteArray path = QFile::encodeName(options.record);
+    record = std::fopen(path.constData(), options.force ? "w" : "wx");
+    if (!record) {
+      const int e = errno;
+      std::fprintf(stderr, "%s: cannot record into '%s': %s%s\n", kProgram, path.constData(),
+                   std::strerror(e), e == EEXIST ? " (--force overwrites it)" : "");
+      return 2;
+    }
+  }
+  std::optional<Recorder> recorder;
+  if (record) {
+    recorder.emplace(seed, [record](std::string_view line) {
+      std::fwrite(line.data(), 1, line.size(), record);
+      std::fputc('\n', record);
+      std::fflush(record);
+    });
+  }
+
+  // The game starts no other program: without a session bus of the
+  // desktop's, the toolkit's bus client would start one.
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+  }
+
+  display_at_start = std::getenv("DISPLAY");
+  toolkit_handler = qInstallMessageHandler(display_message);
+  QApplication app(argc, argv);
+  opening_display = false;
+  qInstallMessageHandler(toolkit_handler);
+
+  Session session(seed, [&recorder](const HandlerRun& run) {
+    if (recorder) recorder->handler(run);
+  });
   GameWindow window(session, [&since_start] { return since_start.elapsed(); });
   if (qEnvironmentVariable("ZORBIN_REPORT_FIRST_FRAME") == QLatin1String("1")) {
     window.setFirstPaintHook([] {
@@ -65,8 +259,35 @@ int window_main(int argc, char** argv) {
       std::fflush(stderr);
     });
   }
+
+  std::optional<QSocketNotifier> signal_notifier;
+  if (catch_signals()) {
+    signal_notifier.emplace(signal_pipe[0], QSocketNotifier::Read);
+    QObject::connect(&*signal_notifier, &QSocketNotifier::activated, &window,
+                     [&window] { window.closeProgram(); });
+  }
+
   window.showCentred();
-  return app.exec();
+  int status = 0;
+  std::optional<Replay> replay;
+  if (!script.empty()) {
+    replay.emplace(session, std::move(script));
+    window.playReplay(*replay, [&] {
+      if (const auto& failure = replay->failure()) {
+        std::fprintf(stderr, "%s: the replay differs from the recording: %s\n", kProgram,
+                     failure->c_str());
+        window.setWindowTitle(QStringLiteral("Zorbin Remake - replay differs: %1")
+                                  .arg(QString::fromStdString(*failure)));
+        status = 3;
+      }
+    });
+  }
+  const int loop_status = app.exec();
+  if (recorder) {
+    recorder->finish(session.now(), session.settled());
+    std::fclose(record);
+  }
+  return loop_status != 0 ? loop_status : status;
 }
 
 }  // namespace zorbin

@@ -1,0 +1,92 @@
+// Recordings: a game as the script that replays it. A Recorder writes every
+// input that reached the form as zorbin-sim script lines, in the form's own
+// milliseconds; a Replay plays such a script on a live session at the
+// host's pace, so a window or a page shows the recorded game again.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "session/session.h"
+#include "sim/sim.h"
+
+namespace zorbin {
+
+class Recorder {
+ public:
+  // Each line goes to `write` as it happens (without its newline).
+  using Sink = std::function<void(std::string_view line)>;
+
+  // Writes the `seed` line at once.
+  Recorder(std::uint64_t seed, Sink write);
+
+  // Feed it every handler that runs (the session's observer): the key and
+  // menu events are written with the wait before them; timer events only
+  // move the clock. Exit is held back for the end.
+  void handler(const HandlerRun& run);
+
+  // The end of the game at the form's time `t`: the wait to it, an expect
+  // line for every field and array entry of the record, and `menu exit`
+  // last when the game ended through Exit.
+  void finish(std::int64_t t, const Frmzorbin& settled_form);
+
+ private:
+  void wait_to(std::int64_t t);
+
+  Sink write_;
+  std::int64_t written_to_ = 0;  // the form's time the lines so far reach
+  bool exited_ = false;
+  bool finished_ = false;
+};
+
+// Every `expect` line for the record as it stands.
+std::vector<std::string> expect_lines(const GameState& state);
+
+class Replay {
+ public:
+  // `lines` is a whole script, checked beforehand (check_script). The
+  // session was made with the script's seed.
+  Replay(Session& session, std::vector<std::string> lines);
+
+  // Plays the script up to the form's time t: every command due by then,
+  // waits cut at t. Stops at the end of the script, at `menu exit` (which it
+  // does not run), or at an expect that does not hold.
+  void play_until(std::int64_t t);
+
+  // The same on the host's clock: the script's 0 ms is the host clock
+  // reading start_ms. No backlog is dropped (a replay keeps every event);
+  // when the script is done the session follows the host clock from there.
+  void start(std::int64_t host_ms);
+  void advance_to(std::int64_t host_ms);
+  // Where the host must wake next (host clock) while the replay plays.
+  std::optional<std::int64_t> next_wake() const;
+
+  bool done() const { return done_; }
+  // The form's time at which the wait under way ends, while one is.
+  std::optional<std::int64_t> next_stop() const;
+  // What went wrong: "line N: expected ...", or nothing.
+  const std::optional<std::string>& failure() const { return failure_; }
+
+ private:
+  Session& session_;
+  Sim sim_;
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+  std::int64_t wait_left_ = 0;
+  bool done_ = false;
+  std::optional<std::string> failure_;
+};
+
+// The result of running a script headless, to check it before a replay:
+// its seed (the `seed` line's, else 0), and the first bad line's error.
+struct ScriptCheck {
+  std::uint64_t seed = 0;
+  std::optional<std::string> error;  // "line N: ..." for a malformed line
+};
+ScriptCheck check_script(const std::vector<std::string>& lines);
+
+}  // namespace zorbin
