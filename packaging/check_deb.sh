@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Installs the game's .deb on this machine, starts the installed game the way
-# its menu entry does, in an X server of its own (Xvfb), checks that its
-# window comes up with the playfield drawn, ends it with File -> Exit from
-# the keyboard, and removes the package again.
+# Checks the game's .deb with lintian (where installed), installs it on this
+# machine, reads its manual page, starts the installed game the way its menu
+# entry does, in an X server of its own (Xvfb), checks that its window comes
+# up with the playfield drawn, ends it with File -> Exit from the keyboard,
+# and removes the package again, checking that nothing of it is left.
 #
 #   packaging/check_deb.sh [PACKAGE.deb]
 #
 # Without an argument it takes the package `./dev package` made in
 # build/release (or in ZORBIN_BUILD_DIR). Needs root or sudo, apt, Xvfb and
-# xdotool; desktop-file-validate (desktop-file-utils) and appstreamcli
-# (appstream) check the menu entry and the AppStream data where installed.
+# xdotool; lintian, desktop-file-validate (desktop-file-utils) and
+# appstreamcli (appstream) check the package, the menu entry and the AppStream
+# data where installed (./dev package installs them), man (man-db) reads the
+# manual page where installed.
 # It refuses to run while zorbin-remake is installed already.
 set -u
 
@@ -43,9 +46,11 @@ installed() { [ "$(dpkg-query -W -f='${db:Status-Status}' zorbin-remake 2>/dev/n
 
 installed && die "zorbin-remake is installed already; remove it first (apt remove zorbin-remake)"
 
-# What the package holds, in the places a desktop looks for them.
+# What the package holds, in the places a desktop and Debian look for them.
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's|^\./|/|')
-expect=(/usr/bin/zorbin-remake /usr/share/applications/zorbin-remake.desktop)
+doc=/usr/share/doc/zorbin-remake
+expect=(/usr/games/zorbin-remake /usr/share/applications/zorbin-remake.desktop
+  /usr/share/man/man6/zorbin-remake.6.gz "$doc/copyright" "$doc/changelog.gz")
 for size in 16 24 32 48 64 128 256; do
   expect+=("/usr/share/icons/hicolor/${size}x$size/apps/zorbin-remake.png")
 done
@@ -54,7 +59,11 @@ for f in "${expect[@]}"; do
 done
 metainfo=$(grep -x '/usr/share/metainfo/.*\.metainfo\.xml' <<<"$contents")
 [ -n "$metainfo" ] || die "the package has no AppStream data in /usr/share/metainfo"
-say "$(basename "$deb"): the program, the menu entry, the hicolor icons 16 to 256 and $metainfo"
+! grep -q 'zorbin-sim' <<<"$contents" || die "the package holds the developers' zorbin-sim"
+say "$(basename "$deb"): the game in /usr/games, its manual page, copyright and changelog," \
+  "the menu entry, the hicolor icons 16 to 256 and $metainfo"
+# The files of the package, not its directories: none may be left after removing it.
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sed 's|^\./|/|')
 
 # An X server of its own and the helpers of the end-to-end tests.
 # shellcheck source-path=SCRIPTDIR source=../tests/e2e/common.sh
@@ -69,9 +78,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The menu entry and the AppStream data as packaged.
+# The package, its changelog, the menu entry and the AppStream data as packaged.
 unpacked="$work/unpacked"
 dpkg-deb -x "$deb" "$unpacked"
+version=$(dpkg-deb -f "$deb" Version)
+top=$(zcat "$unpacked$doc/changelog.gz" | head -1)
+[[ $top == "zorbin-remake ($version) "* ]] ||
+  die "the changelog's newest entry is not for version $version: $top"
+if command -v lintian >/dev/null; then
+  # lintian warns that it runs as root on standard error; its findings go to
+  # standard output.
+  findings=$(lintian --pedantic --display-info --fail-on error,warning "$deb" 2>/dev/null) ||
+    die "lintian --pedantic finds errors or warnings: $findings"
+  say "lintian --pedantic: no error, no warning${findings:+; besides: $(tr '\n' ' ' <<<"$findings")}"
+else
+  say "lintian is not installed: the package not checked against Debian's policy"
+fi
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$unpacked/usr/share/applications/zorbin-remake.desktop" ||
     die "desktop-file-validate finds fault with the menu entry"
@@ -102,7 +124,19 @@ ls /usr/share/icons/hicolor/*/apps/"$icon".png >/dev/null 2>&1 ||
 read -r -a command <<<"$exec_line"
 system_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 program=$(PATH=$system_path command -v "${command[0]}") || die "the entry's program ${command[0]} is not on the PATH"
-[ "$program" = /usr/bin/zorbin-remake ] || die "the entry starts $program, not the installed /usr/bin/zorbin-remake"
+[ "$program" = /usr/games/zorbin-remake ] || die "the entry starts $program, not the installed /usr/games/zorbin-remake"
+
+# The manual page, found by name the way a user asks for it.
+if command -v man >/dev/null; then
+  page=$(man -w zorbin-remake) || die "man finds no page for zorbin-remake"
+  [ "$page" = /usr/share/man/man6/zorbin-remake.6.gz ] || die "man finds $page, not the packaged page"
+  text=$(MANWIDTH=80 man -P cat zorbin-remake 2>&1) || die "man cannot show zorbin-remake: $text"
+  grep -q 'zorbin-remake - single-screen arcade platform game' <<<"$text" ||
+    die "man zorbin-remake shows no NAME line: $(head -5 <<<"$text")"
+  say "man zorbin-remake shows $page"
+else
+  say "man is not installed (man-db): the manual page not read"
+fi
 
 # Start it in an X server of its own, as a menu would.
 e2e_start_x
@@ -124,6 +158,11 @@ say "File -> Exit ended it with status 0"
 say "removing the package"
 as_root apt-get remove -y zorbin-remake >/dev/null || die "apt could not remove zorbin-remake"
 installed && die "zorbin-remake is still installed after apt remove"
-[ -e /usr/bin/zorbin-remake ] && die "/usr/bin/zorbin-remake is still there after apt remove"
-[ -e "$entry" ] && die "$entry is still there after apt remove"
-say "removed; installed, started from its menu entry and removed again as expected"
+status=$(dpkg-query -W -f='${db:Status-Status}' zorbin-remake 2>/dev/null)
+[ -z "$status" ] || [ "$status" = not-installed ] ||
+  die "dpkg still keeps zorbin-remake ($status) after apt remove"
+while read -r f; do
+  [ -e "$f" ] && die "$f is still there after apt remove"
+done <<<"$files"
+say "removed, none of its $(wc -l <<<"$files") files left;" \
+  "checked, installed, started from its menu entry and removed again as expected"
