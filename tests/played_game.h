@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "playfield/geometry.h"
 #include "sim/sim.h"
 
 namespace zorbin::testing {
@@ -55,11 +56,12 @@ struct PlayedGame {
   ::testing::AssertionResult set_at(int n, int x, int y) const {
     const auto& q = f.Imgoma;
     const auto k = static_cast<std::size_t>(n);
-    if (q[k].Left == x && q[k].Top == y && q[k + 1].Left == x + 250 && q[k + 1].Top == y &&
-        q[k + 2].Left == x && q[k + 2].Top == y + 250 && q[k + 3].Left == x + 250 &&
-        q[k + 3].Top == y + 250) {
-      return ::testing::AssertionSuccess();
+    bool placed = true;
+    for (std::size_t e = 0; e < kQuarterOffsets.size(); ++e) {
+      placed = placed && q[k + e].Left == x + kQuarterOffsets[e].dx &&
+               q[k + e].Top == y + kQuarterOffsets[e].dy;
     }
+    if (placed) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "set from Imgoma" << n << " is at (" << q[k].Left << ", " << q[k].Top << ") ("
            << q[k + 1].Left << ", " << q[k + 1].Top << ") (" << q[k + 2].Left << ", "

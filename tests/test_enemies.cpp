@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "playfield/geometry.h"
 #include "sim/sim.h"
 
 namespace zorbin {
@@ -87,11 +88,9 @@ class Field {
   // The set's four quarters on the 2 x 2 block at (x, y).
   void expect_at(const Set& s, int k, i32 x, i32 y) {
     const auto e = static_cast<std::size_t>(k);
-    const std::array<std::pair<i32, i32>, 4> corner = {
-        {{x, y}, {x + 250, y}, {x, y + 250}, {x + 250, y + 250}}};
     for (std::size_t q = 0; q < 4; ++q) {
-      EXPECT_EQ((f().*s[q])[e].Left, corner[q].first) << "quarter " << q + 1;
-      EXPECT_EQ((f().*s[q])[e].Top, corner[q].second) << "quarter " << q + 1;
+      EXPECT_EQ((f().*s[q])[e].Left, x + kQuarterOffsets[q].dx) << "quarter " << q + 1;
+      EXPECT_EQ((f().*s[q])[e].Top, y + kQuarterOffsets[q].dy) << "quarter " << q + 1;
     }
   }
 

@@ -4,6 +4,8 @@
 #include <array>
 
 #include "game/frmzorbin.h"
+#include "playfield/geometry.h"
+#include "playfield/layout.h"
 
 namespace zorbin {
 namespace {
@@ -23,6 +25,20 @@ constexpr std::array<PickUp, 21> kPickUps = {{
     {4, 7750, 5065}, {5, 1250, 6315}, {5, 2500, 6315}, {5, 4250, 6315}, {5, 7500, 6315},
     {5, 9250, 6315},
 }};
+
+// Each pick-up place is its house's place in the layout: the house's Left,
+// and the standing row of the floor the house is drawn on.
+constexpr bool pick_ups_match_the_layout() {
+  if (kPickUps.size() != layout::kHouses.size()) return false;
+  for (std::size_t k = 0; k < kPickUps.size(); ++k) {
+    const PickUp& p = kPickUps[k];
+    const layout::House& h = layout::kHouses[k];
+    if (p.playerx != h.x || floor_near(h.y) != p.floor) return false;
+    if (p.playery != kStandingRows[static_cast<std::size_t>(p.floor - 1)]) return false;
+  }
+  return true;
+}
+static_assert(pick_ups_match_the_layout(), "a house is picked up standing on it, covering it");
 
 constexpr i32 kLifeEvery = 5000;
 

@@ -4,6 +4,8 @@
 #include <array>
 
 #include "game/frmzorbin.h"
+#include "playfield/geometry.h"
+#include "playfield/layout.h"
 
 namespace zorbin {
 namespace {
@@ -34,11 +36,28 @@ constexpr std::array<MinePlace, 14> kMinePlaces = {{
 
 constexpr bool deadly_around_mine() {
   for (const MinePlace& m : kMinePlaces) {
-    if (m.deadly[0] != m.mx - 250 || m.deadly[1] != m.mx || m.deadly[2] != m.mx + 250) return false;
+    if (m.deadly[0] != m.mx - kTile || m.deadly[1] != m.mx || m.deadly[2] != m.mx + kTile) {
+      return false;
+    }
   }
   return true;
 }
 static_assert(deadly_around_mine(), "a mine kills one tile left of it, on it and one tile right");
+
+// Each mine place is its mine's place in the layout: the Left of the left
+// half, and the standing row of the floor under it (a mine is drawn on the
+// lower row of a standing figure).
+constexpr bool mines_match_the_layout() {
+  if (kMinePlaces.size() != layout::kMines.size()) return false;
+  for (std::size_t k = 0; k < kMinePlaces.size(); ++k) {
+    const MinePlace& m = kMinePlaces[k];
+    const layout::Place& p = layout::kMines[k];
+    if (m.mx != p.x || floor_near(p.y - kTile) != m.floor) return false;
+    if (m.playery != kStandingRows[static_cast<std::size_t>(m.floor - 1)]) return false;
+  }
+  return true;
+}
+static_assert(mines_match_the_layout(), "the mine places are the layout's");
 
 }  // namespace
 

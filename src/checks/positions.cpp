@@ -6,6 +6,7 @@
 #include <array>
 
 #include "game/frmzorbin.h"
+#include "playfield/geometry.h"
 
 namespace zorbin {
 namespace {
@@ -259,15 +260,15 @@ void Frmzorbin::tarkistus3() {
         kuolema();
         break;
       case Effect::right_die:
-        playerx = playerx + 250;
+        playerx = playerx + kTile;
         kuolema();
         break;
       case Effect::left_die:
-        playerx = playerx - 250;
+        playerx = playerx - kTile;
         kuolema();
         break;
       case Effect::up_die:
-        playery = playery - 250;
+        playery = playery - kTile;
         kuolema();
         break;
       case Effect::board:

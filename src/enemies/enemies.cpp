@@ -7,6 +7,8 @@
 
 #include "enemies/sprites.h"
 #include "game/frmzorbin.h"
+#include "playfield/geometry.h"
+#include "playfield/layout.h"
 
 namespace zorbin {
 
@@ -39,7 +41,17 @@ constexpr std::array<Pipe, 2> kPipes = {{
 
 constexpr i32 kUpperTop = 1325;  // Top of a mouth's upper block
 constexpr i32 kLowerTop = 1565;  // Top of a mouth's lower block
-constexpr i32 kTopRow = 1315;    // standing row of the top floor
+
+constexpr bool pipes_match_the_layout() {
+  for (const Pipe& p : kPipes) {
+    const auto upper = layout::kMouthBlocks[static_cast<std::size_t>(p.upper)];
+    const auto lower = layout::kMouthBlocks[static_cast<std::size_t>(p.lower)];
+    if (upper.x != p.mouth || lower.x != p.mouth) return false;
+    if (upper.y != kUpperTop || lower.y != kLowerTop) return false;
+  }
+  return true;
+}
+static_assert(pipes_match_the_layout(), "each pipe's mouth is the layout's pair of blocks");
 
 enum class Emerge : std::uint8_t {
   LowerToHalf,  // the lower block turns into the half block
@@ -157,9 +169,9 @@ void jump_step(Frmzorbin& f, std::size_t k, const std::array<JumpStep, 5>& arc) 
 }
 
 void movement_step(Frmzorbin& f, std::size_t k) {
-  if (f.enemydir[k] == 1) f.enemyx[k] += 250;
-  if (f.enemydir[k] == 2) f.enemyy[k] += 250;
-  if (f.enemydir[k] == 3) f.enemyx[k] -= 250;
+  if (f.enemydir[k] == 1) f.enemyx[k] += kTile;
+  if (f.enemydir[k] == 2) f.enemyy[k] += kTile;
+  if (f.enemydir[k] == 3) f.enemyx[k] -= kTile;
   if (f.enemydir[k] == 4) jump_step(f, k, kJumpRight);
   if (f.enemydir[k] == 5) jump_step(f, k, kJumpLeft);
 

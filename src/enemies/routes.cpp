@@ -8,6 +8,7 @@
 
 #include "enemies/sprites.h"
 #include "game/frmzorbin.h"
+#include "playfield/geometry.h"
 
 namespace zorbin::enemies {
 namespace {
@@ -213,7 +214,7 @@ void perform(Frmzorbin& f, std::size_t k, const Act& act) {
       f.enemystep[k] = act.step;
       break;
     case Kind::Nudge:
-      f.enemyx[k] += 250;
+      f.enemyx[k] += kTile;
       break;
     case Kind::LeavePlay:
       f.enemyactive[k] = 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "game/frmzorbin.h"
+#include "playfield/geometry.h"
 
 namespace zorbin::enemies {
 
@@ -24,14 +25,7 @@ inline constexpr SpriteSet kOvih = {&Controls::Imgovih1, &Controls::Imgovih2, &C
 // Puts enemy k's set with its top-left corner at (x, y): the four Lefts
 // first, then the four Tops.
 inline void place_set(Frmzorbin& f, const SpriteSet& s, std::size_t k, i32 x, i32 y) {
-  (f.*s[0])[k].Left = x;
-  (f.*s[1])[k].Left = x + 250;
-  (f.*s[2])[k].Left = x;
-  (f.*s[3])[k].Left = x + 250;
-  (f.*s[0])[k].Top = y;
-  (f.*s[1])[k].Top = y;
-  (f.*s[2])[k].Top = y + 250;
-  (f.*s[3])[k].Top = y + 250;
+  place_2x2((f.*s[0])[k], (f.*s[1])[k], (f.*s[2])[k], (f.*s[3])[k], x, y);
 }
 
 inline void show_set(Frmzorbin& f, const SpriteSet& s, std::size_t k, bool shown) {

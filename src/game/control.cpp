@@ -1,10 +1,9 @@
 // Game control: program start, the three menu commands and game over.
 #include "game/frmzorbin.h"
-#include "player/player.h"
+#include "game/sets.h"
+#include "playfield/geometry.h"
 
 namespace zorbin {
-using player::place_set;
-using player::show_quarters;
 
 void Frmzorbin::clear_enemies() {
   for (i = 0; i <= 3; ++i) {
@@ -86,8 +85,8 @@ void Frmzorbin::mnustart_Click() {
 
   show_houses_and_mines(5);
 
-  playerx = 7500;
-  playery = 6315;
+  playerx = kStartX;
+  playery = kStartY;
   jumpphase = 0;
   moving = 0;
   climbdir = 0;
@@ -126,9 +125,9 @@ void Frmzorbin::mnustart_Click() {
     l->Visible = true;
   }
 
-  place_set(*this, 1, 7500, 6315);
-  show_quarters(*this, 5, 20, false);
-  show_quarters(*this, 1, 4, true);
+  place_set(*this, kSetA, kStartX, kStartY);
+  show_quarters(*this, kSetB, kSetE + 3, false);
+  show_set(*this, kSetA, true);
 
   Imghissi1.Visible = false;
   Imghissi2.Visible = false;
@@ -149,11 +148,13 @@ void Frmzorbin::mnustop_Click() {
   mnustop.Enabled = false;
   mnustart.Enabled = true;
 
-  show_quarters(*this, 1, 8, false);
-  show_quarters(*this, 13, 20, false);
+  show_set(*this, kSetA, false);
+  show_set(*this, kSetB, false);
+  show_set(*this, kSetD, false);
+  show_set(*this, kSetE, false);
 
-  place_set(*this, 9, playerx, playery);
-  show_quarters(*this, 9, 12, true);
+  place_set(*this, kSetC, playerx, playery);
+  show_set(*this, kSetC, true);
 
   if (score > highscore) {
     highscore = score;

@@ -1,24 +1,15 @@
 // The death: the player turns upside down, falls to the bottom floor, blinks and
 // comes back at the start place, or the game ends with the last life.
 #include "game/frmzorbin.h"
-#include "player/player.h"
+#include "game/sets.h"
+#include "playfield/geometry.h"
 
 namespace zorbin {
 namespace {
 
-constexpr i32 kBottomRow = 6315;  // standing row of the bottom floor
-constexpr i32 kBottomCrouchRow = 6565;
 constexpr i32 kBlinkTicks = 200;
 
-void place_set_at_player(Frmzorbin& f, int first) {
-  player::place_set(f, first, f.playerx, f.playery);
-}
-
-using player::show_set;
-
-// Set C is the dead player, set D the second frame of his blink.
-constexpr int kSetC = 9;
-constexpr int kSetD = 13;
+void place_set_at_player(Frmzorbin& f, int first) { place_set(f, first, f.playerx, f.playery); }
 
 }  // namespace
 
@@ -29,7 +20,7 @@ void Frmzorbin::kuolema() {
   dying = 1;
   lives = lives - 1;
   Lbllives2.Caption = number_caption(lives);
-  for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 17, 18, 19, 20}) Imgoma[n].Visible = false;
+  hide_walk_and_jump_sets(*this);
   place_set_at_player(*this, kSetC);
   show_set(*this, kSetC, true);
   Tmr3.setEnabled(true);
@@ -40,7 +31,7 @@ void Frmzorbin::kuolema() {
 // even if a check after the death moved him sideways.
 void Frmzorbin::Tmr3_Timer() {
   if (playery < kBottomRow) {
-    playery = playery + 250;
+    playery = playery + kTile;
     place_set_at_player(*this, kSetC);
   } else {
     place_set_at_player(*this, kSetC);

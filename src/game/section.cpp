@@ -1,24 +1,10 @@
 // The end of a section, the set-up of the next one after a second's pause, and the
 // respawn at the start place that both a new section and a death end with.
 #include "game/frmzorbin.h"
-#include "player/player.h"
+#include "game/sets.h"
+#include "playfield/geometry.h"
 
 namespace zorbin {
-namespace {
-
-constexpr i32 kStartX = 7500;
-constexpr i32 kStartY = 6315;
-
-// Hides the walking sets A and E and the jumping set B.
-void hide_walk_and_jump_sets(Frmzorbin& f) {
-  for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 17, 18, 19, 20}) f.Imgoma[n].Visible = false;
-}
-
-using player::place_set;
-
-using player::show_set;
-
-}  // namespace
 
 void Frmzorbin::seuraavataso() {
   Tmr2.setEnabled(false);
@@ -75,7 +61,7 @@ void Frmzorbin::pelijatkuu() {
   Imgvihrea[4].Visible = true;
   Imgvihrea[5].Visible = true;
   Imgvihrea[6].Visible = true;
-  show_set(*this, 9, false);
+  show_set(*this, kSetC, false);
 
   playerx = kStartX;
   playery = kStartY;
@@ -100,12 +86,12 @@ void Frmzorbin::pelijatkuu() {
 
   Lblsection1.Visible = true;
   Lblsection2.Visible = true;
-  place_set(*this, 1, kStartX, kStartY);
-  place_set(*this, 17, kStartX, kStartY);
+  place_set(*this, kSetA, kStartX, kStartY);
+  place_set(*this, kSetE, kStartX, kStartY);
   if (walkframe == 0) {
-    show_set(*this, 1, true);
+    show_set(*this, kSetA, true);
   } else {
-    show_set(*this, 17, true);
+    show_set(*this, kSetE, true);
   }
   Pic1.Enabled = true;
 }

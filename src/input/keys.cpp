@@ -1,7 +1,8 @@
 // The keyboard: presses and releases set the key and direction latches;
 // painikkeet turns the latches into movement commands.
 #include "game/frmzorbin.h"
-#include "player/player.h"
+#include "input/latches.h"
+#include "playfield/geometry.h"
 
 namespace zorbin {
 namespace {
@@ -23,7 +24,7 @@ void halt(Frmzorbin& f) {
 void turn(Frmzorbin& f, int dir) {
   f.moving = 0;
   f.climbdir = 0;
-  player::latch_keys(f, dir);
+  latch_keys(f, dir);
   f.painikkeet();
 }
 
@@ -32,14 +33,14 @@ void turn(Frmzorbin& f, int dir) {
 void Frmzorbin::Pic1_KeyDown(int KeyCode) {
   // The key of the active direction (an auto-repeat above all) only re-latches.
   if (direction == 1 && KeyCode == kKeyRight) {
-    player::latch_keys(*this, 1);
-    player::latch_directions(*this, 1);
+    latch_keys(*this, 1);
+    latch_directions(*this, 1);
   }
   if (direction == 3 && KeyCode == kKeyLeft) {
-    player::latch_keys(*this, 3);
-    player::latch_directions(*this, 3);
+    latch_keys(*this, 3);
+    latch_directions(*this, 3);
   }
-  if (direction == 4 && KeyCode == kKeyUp) player::latch_keys(*this, 4);
+  if (direction == 4 && KeyCode == kKeyUp) latch_keys(*this, 4);
   if (KeyCode == kKeySpace) spacekey = 1;
   if (direction != 1 && KeyCode == kKeyRight) turn(*this, 1);
   if (KeyCode == kKeyDown) turn(*this, 2);
@@ -102,24 +103,24 @@ void Frmzorbin::Pic1_KeyUp(int KeyCode) {
 void Frmzorbin::painikkeet() {
   // During a jump an arrow only steers it; while crouching, down is dropped.
   if (jumpphase > 0 && rightkey == 1) {
-    player::latch_keys(*this, 0);
-    player::latch_directions(*this, 1);
+    latch_keys(*this, 0);
+    latch_directions(*this, 1);
   }
   if (crouch == 0 && jumpphase > 0 && downkey == 1) {
-    player::latch_keys(*this, 0);
-    player::latch_directions(*this, 2);
+    latch_keys(*this, 0);
+    latch_directions(*this, 2);
   }
   if (crouch == 1 && downkey == 1) {
-    player::latch_keys(*this, 0);
-    player::latch_directions(*this, 0);
+    latch_keys(*this, 0);
+    latch_directions(*this, 0);
   }
   if (jumpphase > 0 && leftkey == 1) {
-    player::latch_keys(*this, 0);
-    player::latch_directions(*this, 3);
+    latch_keys(*this, 0);
+    latch_directions(*this, 3);
   }
   if (jumpphase > 0 && upkey == 1) {
-    player::latch_keys(*this, 0);
-    player::latch_directions(*this, 4);
+    latch_keys(*this, 0);
+    latch_directions(*this, 4);
   }
   if (rightkey == 1) {
     goright = 1;
@@ -149,7 +150,7 @@ void Frmzorbin::nappaimetpois() {
 
 void Frmzorbin::cancel_dropped_crouch() {
   // The crouch is pending only while its down step is still due.
-  if (crouch == 1 && player::is_standing_row(playery) && !(climbdir == 2 && moving == 1)) {
+  if (crouch == 1 && is_standing_row(playery) && !(climbdir == 2 && moving == 1)) {
     crouch = 0;
   }
 }

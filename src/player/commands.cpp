@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "game/frmzorbin.h"
-#include "player/player.h"
+#include "playfield/geometry.h"
 
 namespace zorbin {
 namespace {
@@ -69,7 +69,7 @@ bool matches(const Frmzorbin& f, const LadderRow& row) {
 void walk(Frmzorbin& f, int dir) {
   f.moving = 0;
   f.direction = 0;
-  if (player::is_standing_row(f.playery) || (f.crouch == 1 && player::is_crouch_row(f.playery))) {
+  if (is_standing_row(f.playery) || (f.crouch == 1 && is_crouch_row(f.playery))) {
     f.direction = dir;
     f.moving = 1;
     f.facing = 0;
@@ -89,7 +89,7 @@ void Frmzorbin::nappioik() {
 }
 
 void Frmzorbin::nappialas() {
-  if (!(crouch == 0 && playery < 6565 && jumpphase == 0 && godown == 1)) return;
+  if (!(crouch == 0 && playery < kBottomCrouchRow && jumpphase == 0 && godown == 1)) return;
   onladder = 0;
   direction = 0;
   for (const LadderRow& row : kDownTable) {

@@ -1,23 +1,24 @@
 // Drawing the player: both walking sets follow him; the walk frame picks the
 // one shown, and a crouch keeps the legs hidden.
 #include "game/frmzorbin.h"
-#include "player/player.h"
+#include "game/sets.h"
 
 namespace zorbin {
 
 void Frmzorbin::piirto() {
-  player::place_set(*this, 1, playerx, playery);
-  player::place_set(*this, 17, playerx, playery);
-  // During a jump the jump's own set is shown instead.
+  place_set(*this, kSetA, playerx, playery);
+  place_set(*this, kSetE, playerx, playery);
+  // During a jump the jump's own set is shown instead. The legs are the
+  // set's lower two quarters.
   if (jumpphase == 0 && walkframe == 0) {
-    player::show_quarters(*this, 17, 20, false);
-    player::show_quarters(*this, 1, 2, true);
-    if (crouch == 0) player::show_quarters(*this, 3, 4, true);
+    show_set(*this, kSetE, false);
+    show_quarters(*this, kSetA, kSetA + 1, true);
+    if (crouch == 0) show_quarters(*this, kSetA + 2, kSetA + 3, true);
   }
   if (jumpphase == 0 && walkframe == 1) {
-    player::show_quarters(*this, 1, 4, false);
-    player::show_quarters(*this, 17, 18, true);
-    if (crouch == 0) player::show_quarters(*this, 19, 20, true);
+    show_set(*this, kSetA, false);
+    show_quarters(*this, kSetE, kSetE + 1, true);
+    if (crouch == 0) show_quarters(*this, kSetE + 2, kSetE + 3, true);
   }
 }
 

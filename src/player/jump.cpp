@@ -3,7 +3,9 @@
 #include <array>
 
 #include "game/frmzorbin.h"
-#include "player/player.h"
+#include "game/sets.h"
+#include "input/latches.h"
+#include "playfield/geometry.h"
 
 namespace zorbin {
 namespace {
@@ -15,10 +17,10 @@ struct Stage {
   bool exists;
 };
 
-constexpr Stage up() { return {-250, false, true}; }
+constexpr Stage up() { return {-kTile, false, true}; }
 constexpr Stage level() { return {0, false, true}; }
-constexpr Stage down() { return {250, false, true}; }
-constexpr Stage land() { return {250, true, true}; }
+constexpr Stage down() { return {kTile, false, true}; }
+constexpr Stage land() { return {kTile, true, true}; }
 constexpr Stage none() { return {0, false, false}; }
 
 // Rows: jumpstage 0 to 6. Columns: jumpphase 5 (long), 4 (medium), 3 (short).
@@ -38,8 +40,8 @@ Stage stage_of(int jumpstage, int jumpphase) {
 }
 
 int sideways(int direction) {
-  if (direction == 1) return player::kTile;
-  if (direction == 3) return -player::kTile;
+  if (direction == 1) return kTile;
+  if (direction == 3) return -kTile;
   return 0;
 }
 
@@ -57,8 +59,8 @@ int rearm(Frmzorbin& f) {
     dir = 4;
   }
   if (dir == 0) return 0;
-  player::latch_keys(f, dir);
-  player::latch_directions(f, dir);
+  latch_keys(f, dir);
+  latch_directions(f, dir);
   return dir;
 }
 
@@ -68,7 +70,7 @@ void Frmzorbin::liikehyppy() {
   onlift = 0;
   // A jump from a crouch stands up first and goes straight up.
   if (crouch == 1) {
-    playery = playery - player::kTile;
+    playery = playery - kTile;
     crouch = 0;
     direction = 4;
   }
@@ -88,15 +90,15 @@ void Frmzorbin::liikehyppy() {
   }
 
   if (stage == 0) {
-    player::show_quarters(*this, 1, 4, false);
-    player::show_quarters(*this, 17, 20, false);
-    player::show_quarters(*this, 5, 8, true);
+    show_set(*this, kSetA, false);
+    show_set(*this, kSetE, false);
+    show_set(*this, kSetB, true);
   }
-  player::place_set(*this, 5, playerx, playery);
+  place_set(*this, kSetB, playerx, playery);
 
   if (jumpphase == 0) {
-    player::show_quarters(*this, 5, 8, false);
-    player::place_set(*this, 1, playerx, playery);
+    show_set(*this, kSetB, false);
+    place_set(*this, kSetA, playerx, playery);
     moving = 0;
     spacekey = 0;
     facing = direction;

@@ -1,10 +1,12 @@
 // The lift: it comes into view one tile below floor 1, descends the shaft at
 // the right, waits at floors 2, 3 and 4, sinks into floor 5 and at once comes
-// back at the top. A rider moves 250 twips down in every call in which the
+// back at the top. A rider moves one tile down in every call in which the
 // lift moves.
 #include <array>
 
 #include "game/frmzorbin.h"
+#include "game/sets.h"
+#include "playfield/geometry.h"
 
 namespace zorbin {
 namespace {
@@ -86,8 +88,6 @@ constexpr std::array<LiftRow, 53> kCycle = {{
 static_assert(kCycle[0].lifty == kTopOfShaft && kCycle[52].lifty == kCycle[0].lifty &&
               kCycle[52].liftmoving == kCycle[0].liftmoving);
 
-constexpr i32 kFloor5StandingRow = 6315;
-
 void place_lift(Frmzorbin& f, i32 top) {
   f.Imghissi1.Top = top;
   f.Imghissi2.Top = top;
@@ -108,23 +108,14 @@ void sink(Frmzorbin& f) {
   for (std::size_t k = 127; k <= 129; ++k) f.Imgtaso[k].Visible = false;
 }
 
-// Puts the quarters first..first+3 of one walking set at the player's row.
-void place_rows(Frmzorbin& f, std::size_t first) {
-  f.Imgoma[first].Top = f.playery;
-  f.Imgoma[first + 1].Top = f.playery;
-  f.Imgoma[first + 2].Top = f.playery + 250;
-  f.Imgoma[first + 3].Top = f.playery + 250;
-}
-
-// A crouching rider of the set starting at `first` stands up over the
-// lowered lift: the ride's 250 down and the stand-up's 250 up cancel.
-void stand_up(Frmzorbin& f, std::size_t first) {
-  if (f.crouch == 1 && f.Imgoma[first].Visible) {
+// A crouching rider shown in walking set `set` stands up over the lowered
+// lift: the ride's tile down and the stand-up's tile up cancel.
+void stand_up(Frmzorbin& f, int set) {
+  if (f.crouch == 1 && quarter(f, set, 0).Visible) {
     f.crouch = 0;
-    f.playery = f.playery - 250;
-    place_rows(f, first);
-    f.Imgoma[first + 2].Visible = true;
-    f.Imgoma[first + 3].Visible = true;
+    f.playery = f.playery - kTile;
+    set_set_tops(f, set, f.playery);
+    show_quarters(f, set + 2, set + 3, true);  // the legs
   }
 }
 
@@ -151,14 +142,14 @@ void Frmzorbin::liikehissi() {
   place_lift(*this, lifty);
 
   if (liftmoving == 1 && onlift == 1) {
-    playery = playery + 250;
-    place_rows(*this, 1);   // set A
-    place_rows(*this, 17);  // set E
-    stand_up(*this, 1);
-    stand_up(*this, 17);
+    playery = playery + kTile;
+    set_set_tops(*this, kSetA, playery);
+    set_set_tops(*this, kSetE, playery);
+    stand_up(*this, kSetA);
+    stand_up(*this, kSetE);
   }
 
-  if (playery == kFloor5StandingRow) onlift = 0;
+  if (playery == kBottomRow) onlift = 0;
 }
 
 }  // namespace zorbin

@@ -1,20 +1,23 @@
 // The walking and climbing steps: one tile per tick, re-armed while the key
 // stays latched so the command re-approves every step.
 #include "game/frmzorbin.h"
-#include "player/player.h"
+#include "game/sets.h"
+#include "playfield/geometry.h"
 
 namespace zorbin {
 namespace {
 
 void flip_walkframe(Frmzorbin& f) { f.walkframe = f.walkframe == 0 ? 1 : 0; }
 
+// The legs of a set: its lower two quarters.
+void show_legs(Frmzorbin& f, int set, bool shown) { show_quarters(f, set + 2, set + 3, shown); }
+
 // A walking step stands a crouching player up first.
 void stand_up(Frmzorbin& f) {
   if (f.crouch == 1) {
     f.crouch = 0;
-    f.Imgoma[3].Visible = true;
-    f.Imgoma[4].Visible = true;
-    f.playery = f.playery - player::kTile;
+    show_legs(f, kSetA, true);
+    f.playery = f.playery - kTile;
   }
 }
 
@@ -24,7 +27,7 @@ void Frmzorbin::liikeoik() {
   if (goright == 1 && direction == 1 && moving == 1) {
     flip_walkframe(*this);
     stand_up(*this);
-    playerx = playerx + player::kTile;
+    playerx = playerx + kTile;
     if (playerx > 8749) {
       onlift = 0;
       if (playerx == 9250) {
@@ -49,7 +52,7 @@ void Frmzorbin::liikevas() {
   if (goleft == 1 && direction == 3 && moving == 1) {
     flip_walkframe(*this);
     stand_up(*this);
-    playerx = playerx - player::kTile;
+    playerx = playerx - kTile;
     if (playerx < 8001) {
       onlift = 0;
       if (playerx == 0) {
@@ -75,17 +78,15 @@ void Frmzorbin::liikealas() {
     flip_walkframe(*this);
     if (crouch == 1) {
       // Completing a crouch: the head goes one tile lower, the legs vanish.
-      Imgoma[3].Visible = false;
-      Imgoma[4].Visible = false;
-      Imgoma[19].Visible = false;
-      Imgoma[20].Visible = false;
+      show_legs(*this, kSetA, false);
+      show_legs(*this, kSetE, false);
       moving = 0;
       onladder = 0;
       climbdir = 0;
       godown = 0;
       downkey = 0;
     }
-    playery = playery + player::kTile;
+    playery = playery + kTile;
   }
   if (crouch == 0 && godown == 1) downkey = 1;
   if (downkey == 0 || godown == 0) {
@@ -97,15 +98,14 @@ void Frmzorbin::liikealas() {
 void Frmzorbin::liikeylos() {
   if (climbdir == 4 && moving == 1) {
     flip_walkframe(*this);
-    playery = playery - player::kTile;
+    playery = playery - kTile;
   }
   if (crouch == 1) {
     crouch = 0;
-    Imgoma[3].Visible = true;
-    Imgoma[4].Visible = true;
+    show_legs(*this, kSetA, true);
   }
   // The top floor ends every climb.
-  if (playery == 1315) {
+  if (playery == kTopRow) {
     goup = 0;
     moving = 0;
   }

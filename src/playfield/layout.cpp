@@ -1,11 +1,18 @@
 // The playfield: every control with its place, picture, caption, font,
 // colour and its state when the program starts. Positions are in twips.
+#include "playfield/layout.h"
+
 #include <array>
 
 #include "playfield/form_model.h"
 
 namespace zorbin {
 namespace {
+
+using layout::kHouses;
+using layout::kMines;
+using layout::kMouthBlocks;
+using layout::Place;
 
 // A run of girder tiles on one floor: indices first..last from x upwards.
 struct GirderRun {
@@ -24,10 +31,6 @@ constexpr std::array<GirderRun, 23> kGirders = {{
 // lift shaft, lie on 127..129 and are hidden at start.
 constexpr GirderRun kFloor5 = {94, 132, 0, 6825};
 constexpr GirderRun kUnderShaft = {133, 135, 8250, 6825};
-
-struct Place {
-  int x, y;
-};
 
 // Floor pieces at the extra ladders, two per group.
 constexpr std::array<Place, 12> kFloorPieces = {{
@@ -71,52 +74,6 @@ constexpr std::array<ExtraLadder, 6> kExtraLadders = {{
     {260, 490, 4325, 4580},
     {2510, 2740, 4325, 4580},
     {7260, 7490, 4325, 4580},
-}};
-
-// House places: top-left x, top row y, bottom row y.
-struct House {
-  int x, y, yb;
-};
-constexpr std::array<House, 21> kHouses = {{
-    {2500, 1325, 1565},                                                              // 0
-    {250, 2585, 2825},  {2750, 2585, 2825}, {5000, 2585, 2825}, {9250, 2585, 2825},  // 1..4
-    {0, 3810, 4060},    {1500, 3810, 4060}, {2250, 3810, 4060}, {4000, 3810, 4060},  // 5..8
-    {6000, 3810, 4060}, {9250, 3810, 4060},                                          // 9..10
-    {250, 5075, 5315},  {1750, 5075, 5315}, {4000, 5075, 5315}, {6250, 5075, 5315},  // 11..14
-    {7750, 5075, 5315},                                                              // 15
-    {1250, 6315, 6570}, {2500, 6315, 6570}, {4250, 6315, 6570}, {7500, 6315, 6570},  // 16..19
-    {9250, 6315, 6570},                                                              // 20
-}};
-
-// Mine places: the left half's x and y.
-constexpr std::array<Place, 14> kMines = {{
-    {1750, 1565},
-    {1500, 2825},
-    {5500, 2825},
-    {7000, 2825},
-    {7750, 2825},
-    {750, 4060},
-    {3000, 4060},
-    {7750, 4060},
-    {1250, 5315},
-    {5000, 5315},
-    {7250, 5315},
-    {3000, 6570},
-    {3500, 6570},
-    {6250, 6570},
-}};
-
-constexpr std::array<Place, 10> kMouthBlocks = {{
-    {0, 1085},
-    {0, 1325},
-    {0, 1565},
-    {250, 1325},
-    {250, 1565},
-    {9240, 1325},
-    {9240, 1565},
-    {9500, 1085},
-    {9500, 1325},
-    {9500, 1565},
 }};
 
 constexpr Rgb kYellow = {255, 255, 0};
@@ -184,7 +141,7 @@ void apply_layout(Controls& c) {
   }
 
   for (std::size_t k = 0; k < kHouses.size(); ++k) {
-    const House& h = kHouses[k];
+    const layout::House& h = kHouses[k];
     put(c.Imgtalo1[k], h.x, h.y, false, Picture::HouseTopLeft);
     put(c.Imgtalo2[k], h.x + 250, h.y, false, Picture::HouseTopRight);
     put(c.Imgtalo3[k], h.x, h.yb, false, Picture::HouseBottomLeft);
