@@ -1,5 +1,7 @@
 #include "playfield/form_model.h"
 
+#include <utility>
+
 namespace zorbin {
 
 std::string number_caption(std::int64_t n) {
@@ -21,6 +23,16 @@ void Timer::setInterval(std::int32_t ms) {
 FormModel::FormModel(std::uint64_t seed) : random_(seed) {
   for (int n = 1; n <= 5; ++n) timer(n).now_ = &now_;
   apply_layout(*this);
+  for_each_image(*this, [&](std::string_view, int, Image& im) { im.tracking.list = &changes_; });
+  for_each_label(*this, [&](std::string_view, Label& l) { l.tracking.list = &changes_; });
+}
+
+void FormModel::take_changes(ChangeList& out) {
+  for (const auto& was : changes_.images) was.image->tracking.listed = false;
+  for (const auto& was : changes_.labels) was.label->tracking.listed = false;
+  out.images.clear();
+  out.labels.clear();
+  std::swap(out, changes_);
 }
 
 Timer& FormModel::timer(int n) {

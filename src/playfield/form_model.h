@@ -6,19 +6,102 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "playfield/pictures.h"
 #include "playfield/random.h"
 
 namespace zorbin {
 
-struct Image {
-  std::int32_t Left = 0;
-  std::int32_t Top = 0;
-  bool Visible = false;
+struct Image;
+struct Label;
+
+// What changed on the form since the last frame: each image and label that
+// was written with a new value, with how it looked before, once each.
+struct ChangeList {
+  struct ImageWas {
+    Image* image;
+    std::int32_t left, top;
+    bool visible;
+  };
+  struct LabelWas {
+    Label* label;
+    std::string caption;
+    bool visible;
+  };
+  std::vector<ImageWas> images;
+  std::vector<LabelWas> labels;
+};
+
+// A property of a control: it reads as its value, and a write that really
+// changes it first puts the control on the form's change list. Slot is the
+// one-member struct that holds it, so the control is found from it.
+template <class Control, class Slot, class T>
+class Property {
+ public:
+  Property() = default;
+  Property(const T& v) : v_(v) {}  // NOLINT(google-explicit-constructor)
+  Property(const Property&) = default;
+  Property& operator=(const Property& o) { return *this = o.v_; }
+  Property& operator=(const T& v) {
+    if (!(v_ == v)) {
+      // The slot and its only member share their address.
+      Control::of(*reinterpret_cast<Slot*>(this)).will_change();
+      v_ = v;
+    }
+    return *this;
+  }
+  Property& operator+=(const T& d) { return *this = v_ + d; }
+  Property& operator-=(const T& d) { return *this = v_ - d; }
+
+  operator const T&() const { return v_; }  // NOLINT(google-explicit-constructor)
+  const T& get() const { return v_; }
+
+  template <class U>
+  friend bool operator==(const Property& a, const U& b) {
+    return a.v_ == b;
+  }
+  friend std::ostream& operator<<(std::ostream& os, const Property& p) { return os << p.v_; }
+
+ private:
+  T v_{};
+};
+
+// Where a control notes its changes; copies of a control are not tracked.
+class Tracking {
+ public:
+  Tracking() = default;
+  Tracking(const Tracking&) {}
+  Tracking& operator=(const Tracking&) { return *this; }
+  ChangeList* list = nullptr;
+  bool listed = false;
+};
+
+struct ImageLeft {
+  Property<Image, ImageLeft, std::int32_t> Left;
+};
+struct ImageTop {
+  Property<Image, ImageTop, std::int32_t> Top;
+};
+struct ImageVisible {
+  Property<Image, ImageVisible, bool> Visible;
+};
+
+struct Image : ImageLeft, ImageTop, ImageVisible {
   Picture picture = Picture::None;  // fixed for the whole run
+  Tracking tracking;
+
+  static Image& of(ImageLeft& s) { return static_cast<Image&>(s); }
+  static Image& of(ImageTop& s) { return static_cast<Image&>(s); }
+  static Image& of(ImageVisible& s) { return static_cast<Image&>(s); }
+  void will_change() {
+    if (!tracking.list || tracking.listed) return;
+    tracking.listed = true;
+    tracking.list->images.push_back({this, Left, Top, Visible});
+  }
 };
 
 struct Rgb {
@@ -34,10 +117,24 @@ struct LabelStyle {
   bool italic;
 };
 
-struct Label {
-  std::string Caption;
-  bool Visible = false;
+struct LabelCaption {
+  Property<Label, LabelCaption, std::string> Caption;
+};
+struct LabelVisible {
+  Property<Label, LabelVisible, bool> Visible;
+};
+
+struct Label : LabelCaption, LabelVisible {
   LabelStyle style{};
+  Tracking tracking;
+
+  static Label& of(LabelCaption& s) { return static_cast<Label&>(s); }
+  static Label& of(LabelVisible& s) { return static_cast<Label&>(s); }
+  void will_change() {
+    if (!tracking.list || tracking.listed) return;
+    tracking.listed = true;
+    tracking.list->labels.push_back({this, Caption, Visible});
+  }
 };
 
 // The caption form of a number: one space and the decimal digits (" 5").
@@ -229,6 +326,10 @@ class FormModel : public Controls {
 
   Timer& timer(int n);
 
+  // Hands over the images and labels written with new values since the
+  // last call, with how they looked before; they are tracked afresh from here.
+  void take_changes(ChangeList& out);
+
   // Ending the program: no further event runs.
   void End() { ended_ = true; }
   bool ended() const { return ended_; }
@@ -240,6 +341,7 @@ class FormModel : public Controls {
  private:
   std::int64_t now_ = 0;
   SplitMix64 random_;
+  ChangeList changes_;
   bool ended_ = false;
 };
 

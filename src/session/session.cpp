@@ -18,12 +18,6 @@ PixelRect label_box(const LabelStyle& s) { return twips_box(s.left, s.top, s.wid
 Session::Session(std::uint64_t seed, Observer observer)
     : form_(std::make_unique<Frmzorbin>(seed)), observer_(std::move(observer)) {
   handler("Load", -1, [&] { form_->Form_Load(); });
-  for_each_image(std::as_const(*form_), [&](std::string_view, int, const Image& im) {
-    shown_images_.push_back({im.Left, im.Top, im.Visible});
-  });
-  for_each_label(std::as_const(*form_), [&](std::string_view, const Label& l) {
-    shown_labels_.push_back({l.Caption, l.Visible});
-  });
 }
 
 Session::~Session() = default;
@@ -123,23 +117,18 @@ const Frmzorbin& Session::settled() {
 }
 
 void Session::notice_changes() {
-  std::size_t n = 0;
-  for_each_image(std::as_const(*form_), [&](std::string_view, int, const Image& im) {
-    ImageLook& seen = shown_images_[n++];
-    if (seen.left != im.Left || seen.top != im.Top || seen.visible != im.Visible) {
-      if (seen.visible) damage_.push_back(picture_rect(seen.left, seen.top));
-      if (im.Visible) damage_.push_back(picture_rect(im.Left, im.Top));
-      seen = {im.Left, im.Top, im.Visible};
-    }
-  });
-  n = 0;
-  for_each_label(std::as_const(*form_), [&](std::string_view, const Label& l) {
-    LabelLook& seen = shown_labels_[n++];
-    if (seen.caption != l.Caption || seen.visible != l.Visible) {
-      if (seen.visible || l.Visible) damage_.push_back(label_box(l.style));
-      seen = {l.Caption, l.Visible};
-    }
-  });
+  form_->take_changes(changes_);
+  for (const auto& was : changes_.images) {
+    const Image& im = *was.image;
+    if (was.left == im.Left && was.top == im.Top && was.visible == im.Visible) continue;
+    if (was.visible) damage_.push_back(picture_rect(was.left, was.top));
+    if (im.Visible) damage_.push_back(picture_rect(im.Left, im.Top));
+  }
+  for (const auto& was : changes_.labels) {
+    const Label& l = *was.label;
+    if (was.caption == l.Caption.get() && was.visible == l.Visible) continue;
+    if (was.visible || l.Visible) damage_.push_back(label_box(l.style));
+  }
 }
 
 std::vector<PixelRect> Session::take_damage() {
@@ -162,7 +151,7 @@ void Session::draw_list(const PixelRect& clip, DrawList& out) const {
   for_each_label(*form_, [&](std::string_view, const Label& l) {
     if (!l.Visible) return;
     const PixelRect box = label_box(l.style);
-    if (clip.intersects(box)) out.labels.push_back({l.Caption, &l.style, box});
+    if (clip.intersects(box)) out.labels.push_back({l.Caption.get(), &l.style, box});
   });
 }
 

@@ -126,7 +126,7 @@ class Session {
   void run_until(std::int64_t t);
   template <class H>
   void handler(std::string_view event, int key, H&& h);
-  // Compares the controls with their last look and adds what changed to damage_.
+  // Adds the places of the controls that changed since the last frame to damage_.
   void notice_changes();
 
   std::unique_ptr<Frmzorbin> form_;
@@ -134,16 +134,7 @@ class Session {
   std::int64_t offset_ = 0;
   std::set<int> held_;  // key codes pressed and not yet released
 
-  struct ImageLook {
-    std::int32_t left, top;
-    bool visible;
-  };
-  struct LabelLook {
-    std::string caption;
-    bool visible;
-  };
-  std::vector<ImageLook> shown_images_;
-  std::vector<LabelLook> shown_labels_;
+  ChangeList changes_;
   std::vector<PixelRect> damage_;
   bool first_frame_ = true;
 };

@@ -78,7 +78,7 @@ class ControlsWriter {
     for_each_label(now_, [&](std::string_view name, const Label& l) {
       const Label* old = before_ ? old_labels[k++] : nullptr;
       begin_props();
-      if (!old || old->Caption != l.Caption) json_string(prop("Caption"), l.Caption);
+      if (!old || old->Caption != l.Caption) json_string(prop("Caption"), l.Caption.get());
       if (!old || old->Visible != l.Visible) prop("Visible") << json_bool(l.Visible);
       end_props(name, -1);
     });

@@ -84,7 +84,8 @@ class PlayfieldView : public QWidget {
   explicit PlayfieldView(GameWindow& owner) : QWidget(&owner), owner_(owner) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumSize(1, 1);
+    // Never smaller than the whole playfield at half scale.
+    setMinimumSize((kPlayfieldWidth + 1) / 2, (kPlayfieldHeight + 1) / 2);
   }
 
   QSize sizeHint() const override { return QSize(kPlayfieldWidth, kPlayfieldHeight); }
@@ -105,13 +106,24 @@ class PlayfieldView : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     const QImage& frame = owner_.frame();
-    // Qt clips the painting to the region that needs it.
+    const QRectF t = target();
+    const QRect inside = t.toAlignedRect();
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(target(), frame);
+    // The pictures, scaled with crisp pixels, one damaged place at a time.
+    for (const QRect& r : event->region()) {
+      p.setClipRect(r);
+      if (!inside.contains(r)) p.fillRect(r, Qt::black);
+      p.drawImage(t, frame);
+    }
+    // The labels over them at the screen's own resolution.
+    p.setClipRegion(event->region());
+    p.translate(t.topLeft());
+    p.scale(t.width() / kPlayfieldWidth, t.height() / kPlayfieldHeight);
+    owner_.paintLabels(
+        p, pixel_rect(p.transform().inverted().mapRect(event->rect()).adjusted(-1, -1, 1, 1)));
     p.end();
     owner_.painted();
   }
@@ -198,15 +210,20 @@ QImage GameWindow::render() const {
   QImage img(kPlayfieldWidth, kPlayfieldHeight, QImage::Format_RGB32);
   img.fill(Qt::black);
   QPainter p(&img);
-  paintControls(p, kPlayfieldRect);
+  paintPictures(p, kPlayfieldRect);
+  paintLabels(p, kPlayfieldRect);
   return img;
 }
 
-void GameWindow::paintControls(QPainter& p, const PixelRect& clip) const {
+void GameWindow::paintPictures(QPainter& p, const PixelRect& clip) const {
   session_.draw_list(clip, draw_);
   for (const DrawImage& im : draw_.images) {
     p.drawImage(QPoint(im.x, im.y), tiles_[static_cast<std::size_t>(im.picture)]);
   }
+}
+
+void GameWindow::paintLabels(QPainter& p, const PixelRect& clip) const {
+  session_.draw_list(clip, draw_);
   for (const DrawLabel& l : draw_.labels) {
     auto font = fonts_.find(l.style);
     if (font == fonts_.end()) font = fonts_.emplace(l.style, label_font(*l.style)).first;
@@ -214,22 +231,30 @@ void GameWindow::paintControls(QPainter& p, const PixelRect& clip) const {
     p.fillRect(box, Qt::black);
     p.setFont(font->second);
     p.setPen(qcolour(l.style->colour));
-    // Text drawn into a box is clipped to it.
+    // The text stays inside its box, also where a glyph overhangs it.
+    p.save();
+    p.setClipRect(box, Qt::IntersectClip);
     p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                QString::fromUtf8(l.caption.data(), static_cast<qsizetype>(l.caption.size())));
+    p.restore();
   }
 }
 
 const QImage& GameWindow::frame() {
   if (frame_.isNull()) {
-    frame_ = render();
-  } else if (!stale_.isEmpty()) {
-    // Only where something changed: black, then what reaches into it.
+    frame_ = QImage(kPlayfieldWidth, kPlayfieldHeight, QImage::Format_RGB32);
+    frame_.fill(Qt::black);
     QPainter p(&frame_);
-    p.setClipRegion(stale_);
-    const QRect bounds = stale_.boundingRect();
-    p.fillRect(bounds, Qt::black);
-    paintControls(p, pixel_rect(bounds));
+    paintPictures(p, kPlayfieldRect);
+  } else if (!stale_.isEmpty()) {
+    // Only where something changed, place by place: black, then the
+    // pictures that reach into it.
+    QPainter p(&frame_);
+    for (const QRect& r : stale_) {
+      p.setClipRect(r);
+      p.fillRect(r, Qt::black);
+      paintPictures(p, pixel_rect(r));
+    }
   }
   stale_ = QRegion();
   return frame_;

@@ -90,10 +90,13 @@ class GameWindow : public QMainWindow {
   void keyReleased(const QKeyEvent& event);
   void focusLost();
 
-  // The playfield at 1x, brought up to date where the screen changed.
+  // The playfield's pictures at 1x, brought up to date where the screen
+  // changed; the labels are drawn over them at the screen's resolution.
   const QImage& frame();
-  // Draws every control that reaches into the clip, in drawing order.
-  void paintControls(QPainter& p, const PixelRect& clip) const;
+  // Draw the pictures, or the labels, that reach into the clip (playfield
+  // pixels), in drawing order.
+  void paintPictures(QPainter& p, const PixelRect& clip) const;
+  void paintLabels(QPainter& p, const PixelRect& clip) const;
   void painted();
 
   Session& session_;

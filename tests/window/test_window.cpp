@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -375,6 +376,14 @@ QImage client_at(GameWindow& win, QSize size) {
 TEST_F(WindowTest, ScalesToFitWithCrispPixelsCentredOnBlack) {
   start();
   const QImage frame = win->render();
+  // Labels are drawn at the screen's resolution, not scaled from 1x.
+  const DrawList shown = session.draw_list();
+  ASSERT_FALSE(shown.labels.empty());
+  const auto in_label = [&](int x, int y) {
+    return std::any_of(shown.labels.begin(), shown.labels.end(), [&](const DrawLabel& l) {
+      return QRect(l.box.x, l.box.y, l.box.width, l.box.height).contains(x, y);
+    });
+  };
 
   const QImage twice = client_at(*win, QSize(1300, 1010));
   ASSERT_EQ(twice.size(), QSize(1300, 1010));
@@ -382,9 +391,23 @@ TEST_F(WindowTest, ScalesToFitWithCrispPixelsCentredOnBlack) {
   EXPECT_EQ(twice.pixel(0, 242), 0xFF000000u | pixel(Picture::GirderRed, 0, 0));
   for (int y = 0; y < twice.height(); ++y) {
     for (int x = 0; x < twice.width(); ++x) {
+      if (in_label(x / 2, y / 2)) continue;
       ASSERT_EQ(twice.pixel(x, y), frame.pixel(x / 2, y / 2)) << x << "," << y;
     }
   }
+  // In the labels' boxes the strokes have edges finer than the 2 x 2 blocks
+  // of a scaled-up playfield pixel.
+  int split_blocks = 0;
+  for (const DrawLabel& l : shown.labels) {
+    for (int y = l.box.y; y < l.box.y + l.box.height; ++y) {
+      for (int x = l.box.x; x < l.box.x + l.box.width; ++x) {
+        const QRgb a = twice.pixel(2 * x, 2 * y);
+        split_blocks += a != twice.pixel(2 * x + 1, 2 * y) || a != twice.pixel(2 * x, 2 * y + 1) ||
+                        a != twice.pixel(2 * x + 1, 2 * y + 1);
+      }
+    }
+  }
+  EXPECT_GT(split_blocks, 100);
 
   // Taller than the playfield: it keeps its shape, centred between black bars.
   const QImage tall = client_at(*win, QSize(1300, 1210));
@@ -392,10 +415,18 @@ TEST_F(WindowTest, ScalesToFitWithCrispPixelsCentredOnBlack) {
   for (int y = 0; y < tall.height(); ++y) {
     for (int x = 0; x < tall.width(); x += 7) {
       const bool in_bar = y < bar || y >= bar + 1010;
+      if (!in_bar && in_label(x / 2, (y - bar) / 2)) continue;
       const QRgb want = in_bar ? 0xFF000000u : frame.pixel(x / 2, (y - bar) / 2);
       ASSERT_EQ(tall.pixel(x, y), want) << x << "," << y;
     }
   }
+}
+
+TEST_F(WindowTest, NeverSmallerThanHalfThePlayfield) {
+  win->resize(10, 10);
+  QApplication::processEvents();
+  EXPECT_GE(view->width(), kPlayfieldWidth / 2);
+  EXPECT_GE(view->height(), kPlayfieldHeight / 2);
 }
 
 }  // namespace
