@@ -26,11 +26,11 @@ run can be repeated exactly. Usage:
   tests/mutation/plant.py --count 80 --seed 7 --report /tmp/mut.md
   tests/mutation/plant.py --list               # only show what would be planted
   tests/mutation/plant.py --only 3,17          # plant these faults of the draw
-  tests/mutation/plant.py --src-from DIR       # plant into DIR's src/ instead
+  tests/mutation/plant.py --tree DIR           # plant into another tree
 
---src-from takes src/ from another tree (a saved copy, say) with the tests of
---tree, so a later suite can be measured against the same faults as an
-earlier one.
+With --tree, an older commit unpacked with git archive (with newer test files
+copied in, say) can be measured against the same faults as another suite:
+the faults drawn depend only on the seed and the planted files.
 
 This is a developer's tool: it is not part of the test suite or of CI.
 """
@@ -322,16 +322,12 @@ class Result:
 
 
 class Worker:
-    def __init__(self, tree: Path, src_from: Path | None, home: Path, log):
+    def __init__(self, tree: Path, home: Path):
         self.home = home
         self.build = home / "build"
-        self.log = log
         if home.exists():
             shutil.rmtree(home)
         shutil.copytree(tree, home, ignore=COPY_IGNORE)
-        if src_from is not None:
-            shutil.rmtree(home / "src")
-            shutil.copytree(src_from / "src", home / "src", ignore=COPY_IGNORE)
 
     def configure(self, jobs: int) -> None:
         run(["cmake", "-S", str(self.home), "-B", str(self.build), "-G", "Ninja",
@@ -411,7 +407,6 @@ def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     here = Path(__file__).resolve().parents[2]
     ap.add_argument("--tree", type=Path, default=here, help="the tree to copy (default: this one)")
-    ap.add_argument("--src-from", type=Path, help="take src/ from this tree instead")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--count", type=int, default=60)
     ap.add_argument("--jobs", type=int, default=max(1, min(8, (os.cpu_count() or 2) // 2)))
@@ -427,8 +422,7 @@ def main() -> int:
     for k in kinds:
         if k not in KINDS:
             ap.error(f"unknown kind {k}")
-    src_tree = args.src_from or args.tree
-    pool = all_faults(src_tree, args.files or DEFAULT_FILES)
+    pool = all_faults(args.tree, args.files or DEFAULT_FILES)
     faults = draw(pool, args.count, args.seed, kinds)
     if args.only:
         wanted = {int(x) for x in args.only.split(",")}
@@ -448,7 +442,7 @@ def main() -> int:
             print(msg, flush=True)
 
     homes = [Path(f"/tmp/mut-{args.seed}-{w}") for w in range(jobs)]
-    workers = [Worker(args.tree, args.src_from, h, log) for h in homes]
+    workers = [Worker(args.tree, h) for h in homes]
     per_build = max(1, (os.cpu_count() or 2) // jobs)
     with concurrent.futures.ThreadPoolExecutor(jobs) as ex:
         list(ex.map(lambda w: w.configure(per_build), workers))
@@ -482,8 +476,7 @@ def main() -> int:
     report(results, sys.stdout)
     if args.report:
         with args.report.open("w") as out:
-            print(f"Seed {args.seed}, {len(faults)} faults planted into "
-                  f"{args.src_from or args.tree} with the tests of {args.tree}.\n", file=out)
+            print(f"Seed {args.seed}, {len(faults)} faults planted into {args.tree}.\n", file=out)
             report(results, out)
     if not args.keep:
         for h in homes:
