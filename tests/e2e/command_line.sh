@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The window program's command line, with no X server: --help and --version,
+# a bad option, no display to open, and the --record and --replay files that
+# are refused before any window would open.
+#
+#   command_line.sh ZORBIN-REMAKE
+set -u
+
+game=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "command_line: $*" >&2
+  exit 1
+}
+
+# run [VAR=VALUE...] -- ARGS...: the program with no display but what the
+# variables give; sets status, out (standard output) and err (its error).
+run() {
+  local vars=()
+  while [ "$1" != -- ]; do
+    vars+=("$1")
+    shift
+  done
+  shift
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${vars[@]}" "$game" "$@" \
+    >"$work/out" 2>"$work/err"
+  status=$?
+  out=$(cat "$work/out")
+  err=$(cat "$work/err")
+}
+
+# expect_run STATUS WHAT: the last run ended with STATUS.
+expect_status() {
+  [ "$status" -eq "$1" ] || fail "$2: status $status, not $1 (stderr: ${err:0:300})"
+}
+# one_line WHAT PATTERN: standard error is one line, matching the pattern.
+one_line() {
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$1: not one line on standard error: $err"
+  # shellcheck disable=SC2053  # the line wanted is a pattern
+  [[ $err == $2 ]] || fail "$1: '$err' is not the line wanted ($2)"
+}
+
+run -- --help
+expect_status 0 "--help"
+[[ $out == *"Usage: zorbin-remake"*"--record <FILE>"*"--force"*"--replay <FILE>"* ]] ||
+  fail "--help does not show the usage with --record, --replay and --force: $out"
+[ -z "$err" ] || fail "--help writes to standard error: $err"
+
+run -- --version
+expect_status 0 "--version"
+[[ $out =~ ^zorbin-remake\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version says '$out'"
+
+for bad in --frobnicate "-q" "extra-argument" "--force" "--record"; do
+  run -- "$bad"
+  expect_status 2 "$bad"
+  [[ $(head -1 "$work/err") == "zorbin-remake: "* ]] || fail "$bad: the first line does not name the program: $err"
+  [ "$(grep -c '^Usage: zorbin-remake' "$work/err")" -eq 1 ] || fail "$bad: no usage after the message: $err"
+  [ -z "$out" ] || fail "$bad: writes to standard output: $out"
+done
+run -- --frobnicate
+[[ $(head -1 "$work/err") == *frobnicate* ]] || fail "an unknown option is not named: $(head -1 "$work/err")"
+
+# No display to open: one clear line and status 1.
+run --
+expect_status 1 "DISPLAY unset"
+one_line "DISPLAY unset" "zorbin-remake: no display (DISPLAY is not set)*"
+run DISPLAY= --
+expect_status 1 "DISPLAY empty"
+one_line "DISPLAY empty" "zorbin-remake: no display (DISPLAY is empty)*"
+# A display number no server has.
+for ((n = 99; n < 200; n++)); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+done
+run DISPLAY=":$n" --
+expect_status 1 "DISPLAY :$n with no server"
+one_line "DISPLAY :$n with no server" "zorbin-remake: cannot open the display ':$n'*"
+
+# Files refused before the window opens: with no display the program would
+# otherwise end with status 1.
+echo "keep me" >"$work/taken.zs"
+run -- --record "$work/taken.zs"
+expect_status 2 "--record onto an existing file"
+one_line "--record onto an existing file" "zorbin-remake: cannot record into '$work/taken.zs': File exists (--force overwrites it)"
+[ "$(cat "$work/taken.zs")" = "keep me" ] || fail "--record without --force changed the existing file"
+
+run -- --record "$work/no/such/dir/game.zs"
+expect_status 2 "--record into a missing directory"
+one_line "--record into a missing directory" "zorbin-remake: cannot record into '$work/no/such/dir/game.zs': No such file or directory"
+
+printf 'seed 5\nmenu start\n\n# a comment\nwait 100\nkeydown 37 39\nwait 100\n' >"$work/bad.zs"
+run -- --replay "$work/bad.zs"
+expect_status 2 "a malformed replay"
+one_line "a malformed replay" "zorbin-remake: $work/bad.zs: line 6: keydown takes 1 argument, got 2"
+
+printf 'menu start\nwait 10\nseed 5\n' >"$work/late-seed.zs"
+run -- --replay "$work/late-seed.zs"
+expect_status 2 "a replay with a late seed line"
+one_line "a replay with a late seed line" "zorbin-remake: $work/late-seed.zs: line 3: *"
+
+run -- --replay "$work/missing.zs"
+expect_status 2 "a replay file that does not exist"
+one_line "a replay file that does not exist" "zorbin-remake: cannot read '$work/missing.zs': No such file or directory"
+
+echo "command_line: help, version, bad options, no display (unset, empty, :$n), refused --record and --replay files all as expected"

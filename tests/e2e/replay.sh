@@ -1,0 +1,271 @@
+#!/usr/bin/env bash
+# Recording a game and watching it again, in the real program in an X server
+# of its own (Xvfb) with key presses from its keyboard:
+#
+#   - a game recorded with --record: Left held into three steps to the
+#     ladder, Up held until he stands on floor 4, Left held again until he
+#     walks into the hole there and loses a life; after the respawn space
+#     held past the keyboard's auto-repeat delay (two jumps on the spot),
+#     Stop, a new game, a crouch, Stop again and File -> Exit;
+#   - zorbin-sim replays the recording: every expect line holds, and the
+#     trace shows the climb, the jumps and the lost life; a copy with one
+#     expect value changed fails with that line's number and status 3;
+#   - --replay plays the recording in the window, deaf to the keyboard, and
+#     ends on exactly the picture the recorded game ended on; then the game
+#     is the player's; a replay whose expect fails says so in the title and
+#     ends with status 3;
+#   - a recording game killed with SIGKILL leaves a file that replays up to
+#     the last key it got; SIGTERM and SIGINT end a recording game with
+#     status 0 and the file closed with its expect lines.
+#
+#   replay.sh ZORBIN-REMAKE X11-CLOSE E2E-LOOK ZORBIN-SIM
+set -u
+
+game=$1
+closer=$2
+looker=$3
+sim=$4
+# shellcheck source-path=SCRIPTDIR source=common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+look() { "$looker" "$shot" "$WIDTH" "$top" "$@"; }
+figure() {
+  local n=$1 x=$2 y=$3
+  echo "Imgoma$n@$x,$y Imgoma$((n + 1))@$((x + 250)),$y" \
+    "Imgoma$((n + 2))@$x,$((y + 250)) Imgoma$((n + 3))@$((x + 250)),$((y + 250))"
+}
+# shellcheck disable=SC2046  # the figure is a list of words
+shows_set() { look shows $(figure "$@") >/dev/null; }
+# standing: the places "X Y" where the player stands or walks (set A or E).
+standing() {
+  {
+    look find Imgoma1 Imgoma2 Imgoma3 Imgoma4
+    look find Imgoma17 Imgoma18 Imgoma19 Imgoma20
+  } | sort -u
+}
+stands_at() { [ "$(standing)" = "$1 $2" ]; }
+dead() { look find Imgoma9 Imgoma10 Imgoma11 Imgoma12; }
+someone_dead() { [ -n "$(dead)" ]; }
+
+# where: the one place the player stands, after a screenshot; fails when he
+# stands nowhere or in more places than one.
+where() {
+  screenshot
+  local places
+  places=$(standing)
+  [ -n "$places" ] && [ "$(wc -l <<<"$places")" -eq 1 ] || return 1
+  echo "$places"
+}
+
+# step_to X: single steps along the floor until the player stands at X. A
+# press shorter than a tick makes one step or none, never two.
+step_to() {
+  local want=$1 x="?" y="?" key place
+  for _ in $(seq 40); do
+    place=$(where) || fail "no single standing player on the way to $want: '$(standing)'"
+    read -r x y <<<"$place"
+    [ "$x" -eq "$want" ] && return 0
+    key=Left
+    [ "$x" -lt "$want" ] && key=Right
+    xdotool keydown "$key" sleep 0.035 keyup "$key"
+    sleep 0.15
+  done
+  fail "the player did not get to $want in 40 single steps (he stands at $x $y)"
+}
+
+# Waits for the program to end; its exit status must be WANT.
+exit_status_is() {
+  local want=$1 what=$2
+  for _ in $(seq 100); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$game_pid" 2>/dev/null && fail "the program is still running after $what"
+  wait "$game_pid"
+  local status=$?
+  game_pid=
+  [ "$status" -eq "$want" ] ||
+    fail "after $what the program exited with status $status, not $want: $(tail -3 "$work/game.log")"
+}
+
+# The values of the game state record in a trace line: one a line.
+state_values() {
+  local s=${1#*\"state\":\{}
+  tr ',' '\n' <<<"${s%%\}*}"
+}
+waits_ms() { awk '$1 == "wait" { ms += $2 } END { print ms + 0 }' "$1"; }
+
+e2e_start_x
+
+# --- The recorded game ---
+recording=$work/game.zs
+e2e_start_game "$game" --record "$recording"
+until_seen 100 look shows 'Imgtaso(0)' || fail "no first frame: the girder Imgtaso(0) is not drawn"
+xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
+xdotool key F2
+until_seen 50 stands_at 7500 6315 || fail "F2 did not show the player at (7500, 6315)"
+banner_up || fail "no section banner after F2"
+
+# The first key starts the ticks 70 ms on: held some 230 ms it makes three
+# steps to the foot of the ladder at 6750; single steps put right what the
+# timing did not.
+xdotool keydown Left sleep 0.23 keyup Left
+sleep 0.2
+step_to 6750
+# Up held: five steps up the ladder, and he stands on floor 4; held on
+# past the auto-repeat delay, the repeats change nothing there.
+xdotool keydown Up
+until_seen 30 stands_at 6750 5065 || fail "holding Up at the ladder did not bring him to (6750, 5065): '$(standing)'"
+sleep 0.8
+xdotool keyup Up
+screenshot
+stands_at 6750 5065 || fail "the player left the top of the ladder: '$(standing)'"
+# Left held on floor 4: at 6000 the hole takes him.
+xdotool keydown Left
+until_seen 30 someone_dead || fail "walking left on floor 4 did not end in the hole: '$(standing)'"
+xdotool keyup Left
+# He falls to floor 5, blinks for some three seconds and comes back.
+until_seen 80 stands_at 7500 6315 || fail "the player did not come back at (7500, 6315) after the death"
+banner_up || fail "no section banner after the respawn"
+
+# Space held past the auto-repeat delay: a jump on the spot, and once the
+# key repeats a second one.
+xdotool keydown space sleep 1.2 keyup space
+until_seen 20 stands_at 7500 6315 || fail "the player did not land at (7500, 6315)"
+
+e2e_menu t
+until_seen 20 shows_set 9 7500 6315 || fail "Stop did not show the dead player at (7500, 6315)"
+xdotool key F2
+until_seen 30 stands_at 7500 6315 || fail "F2 after Stop did not start a new game"
+banner_up || fail "no section banner in the new game"
+xdotool keydown Down sleep 0.3 keyup Down
+sleep 0.2
+# The last act is Stop: after it the screen stands still.
+e2e_menu t
+until_seen 20 shows_set 9 7500 6565 || fail "Stop did not show the crouching player dead at (7500, 6565): '$(dead)'"
+sleep 0.3
+screenshot
+cp "$shot" "$work/recorded.rgb"
+e2e_menu e
+e2e_wait_exit "File -> Exit"
+
+# --- The recording, replayed headless ---
+[ -s "$recording" ] || fail "no recording in $recording"
+read -r first seed rest <<<"$(head -1 "$recording")"
+if [ "$first" != seed ] || ! [[ $seed =~ ^[0-9]+$ ]] || [ -n "$rest" ]; then
+  fail "the recording does not begin with its seed: '$(head -1 "$recording")'"
+fi
+[ "$(tail -1 "$recording")" = "menu exit" ] || fail "the recording of a game ended by Exit does not end with 'menu exit'"
+"$sim" "$recording" >"$work/trace.jsonl" 2>"$work/sim.err"
+status=$?
+[ "$status" -eq 0 ] || fail "zorbin-sim replays the recording with status $status: $(head -3 "$work/sim.err")"
+[ ! -s "$work/sim.err" ] || fail "zorbin-sim said: $(head -3 "$work/sim.err")"
+# One expect line for every field and array entry, just before 'menu exit'.
+expects=$(grep -c '^expect ' "$recording")
+values=$(state_values "$(head -1 "$work/trace.jsonl")" | wc -l)
+[ "$expects" -eq "$values" ] || fail "$expects expect lines for the $values values of the record"
+[ "$(tail -n $((expects + 1)) "$recording" | grep -vc '^expect ')" -eq 1 ] ||
+  fail "the expect lines do not all stand at the end of the recording"
+# The game did what the keys asked for.
+had() { grep "\"event\":\"$1\"" "$work/trace.jsonl" | grep -q "$2"; }
+had Tmr2_Timer '"climbdir":4,' || fail "the recorded game has no climb"
+had Tmr2_Timer '"playery":5065,' || fail "the recorded game never reached floor 4"
+had Tmr2_Timer '"jumpphase":5,' || fail "the recorded game has no jump"
+had Tmr2_Timer '"dying":1,' || fail "the recorded game lost no life"
+had Tmr4_Timer '"lives":4,' || fail "the life lost does not show in lives"
+[ "$(grep -c '"event":"mnustop_Click"' "$work/trace.jsonl")" -eq 2 ] || fail "the trace has not two Stops"
+[ "$(grep -c '"event":"mnustart_Click"' "$work/trace.jsonl")" -eq 2 ] || fail "the trace has not two Starts"
+# Held keys repeat: two presses of space, and of Up, before their release.
+repeats() { awk -v k="$1" '$1 == "keydown" && $2 == k { n++ } $1 == "keyup" && $2 == k { if (n >= 2) r = 1; n = 0 } END { exit !r }' "$recording"; }
+repeats 32 || fail "the recording has no repeated press of space"
+repeats 38 || fail "the recording has no repeated press of Up"
+
+# A copy with one expect value changed: that line fails, with status 3.
+changed=$work/changed.zs
+line=$(grep -n '^expect playery ' "$recording" | cut -d: -f1)
+[ -n "$line" ] || fail "no expect line for playery"
+awk -v n="$line" 'NR == n { $3 = $3 + 250 } { print }' "$recording" >"$changed"
+read -r _ _ was <<<"$(sed -n "${line}p" "$recording")"
+"$sim" "$changed" >/dev/null 2>"$work/sim.err"
+status=$?
+[ "$status" -eq 3 ] || fail "a changed expect value gives status $status, not 3"
+want="line $line: expected playery $((was + 250)), found $was"
+[ "$(cat "$work/sim.err")" = "$want" ] || fail "a changed expect value says '$(cat "$work/sim.err")', not '$want'"
+
+# --- The recording, replayed in the window ---
+length=$(waits_ms "$recording")
+e2e_start_game "$game" --replay "$recording"
+started=$EPOCHREALTIME
+xdotool windowfocus --sync "$window" || fail "cannot give the replay's window the keyboard"
+# The keyboard and the menu are the replay's own while it plays.
+sleep 1
+xdotool key Right F2 space
+remaining=$(awk -v a="$started" -v b="$EPOCHREALTIME" -v l="$length" 'BEGIN { s = l / 1000 - (b - a) + 0.5; print (s > 0 ? s : 0) }')
+sleep "$remaining"
+cmp_recorded() { cmp -s "$shot" "$work/recorded.rgb"; }
+until_seen 30 cmp_recorded ||
+  fail "$length ms into the replay the window does not show what the recorded game ended on (player at '$(standing)', dead at '$(dead)')"
+grep -q 'differs' "$work/game.log" && fail "the replay says: $(tail -1 "$work/game.log")"
+# The replay is over: the game is the player's.
+xdotool key F2
+until_seen 30 stands_at 7500 6315 || fail "F2 after the replay did not start a game"
+e2e_close_game "$closer"
+
+# A replay whose expect does not hold says so in the title and on standard
+# error, and the program ends with status 3.
+printf 'seed 1\nmenu start\nwait 3000\nexpect lives 4\nwait 100\n' >"$work/wrong.zs"
+e2e_start_game "$game" --replay "$work/wrong.zs"
+for _ in $(seq 100); do
+  title=$(xdotool getwindowname "$window" 2>/dev/null)
+  [ "$title" != "Zorbin Remake" ] && break
+  sleep 0.1
+done
+[ "$title" = "Zorbin Remake - replay differs: line 4: expected lives 4, found 5" ] ||
+  fail "a failing expect shows the title '$title'"
+"$closer" "$window" || fail "could not ask the window to close"
+exit_status_is 3 "a replay whose expect failed was closed"
+grep -q 'line 4: expected lives 4, found 5' "$work/game.log" ||
+  fail "the failing expect is not on standard error: $(tail -2 "$work/game.log")"
+
+# --- SIGKILL: the file holds every input up to the last key ---
+killed=$work/killed.zs
+e2e_start_game "$game" --record "$killed"
+xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
+xdotool key F2
+until_seen 50 stands_at 7500 6315 || fail "F2 did not start the game to be killed"
+xdotool key Up
+sleep 0.3
+xdotool key Right
+sleep 1
+kill -KILL "$game_pid"
+wait "$game_pid" 2>/dev/null
+game_pid=
+[ "$(tail -1 "$killed")" = "keyup 39" ] || fail "the killed game's recording ends with '$(tail -1 "$killed")', not the last key 'keyup 39'"
+"$sim" "$killed" >"$work/killed.jsonl" 2>"$work/sim.err"
+status=$?
+[ "$status" -eq 0 ] || fail "the killed game's recording replays with status $status: $(head -3 "$work/sim.err")"
+last=$(tail -1 "$work/killed.jsonl")
+[[ $last == *'"event":"Pic1_KeyUp","key":39'* ]] || fail "the killed game's replay does not end on the release of Right: ${last:0:80}"
+[[ $last == *'"section":1,'* && $last == *'"lives":5,'* ]] ||
+  fail "the killed game's replay does not end in section 1 with five lives"
+
+# --- SIGTERM and SIGINT end the game as its close button does ---
+for sig in TERM INT; do
+  ended=$work/ended-$sig.zs
+  e2e_start_game "$game" --record "$ended"
+  xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
+  xdotool key F2
+  until_seen 50 stands_at 7500 6315 || fail "F2 did not start the game to end with SIG$sig"
+  xdotool key Left
+  sleep 0.3
+  kill -"$sig" "$game_pid"
+  exit_status_is 0 "SIG$sig"
+  [ "$(grep -c '^expect ' "$ended")" -eq "$expects" ] ||
+    fail "after SIG$sig the recording has $(grep -c '^expect ' "$ended") expect lines, not $expects"
+  [[ $(tail -1 "$ended") == expect\ * ]] || fail "after SIG$sig the recording ends with '$(tail -1 "$ended")'"
+  "$sim" "$ended" >/dev/null 2>"$work/sim.err"
+  status=$?
+  [ "$status" -eq 0 ] || fail "the recording ended by SIG$sig replays with status $status: $(head -3 "$work/sim.err")"
+done
+
+echo "e2e: recorded $length ms of play ($(grep -c '^key' "$recording") key events, $expects expect lines), replayed it headless and in the window pixel for pixel; SIGKILL, SIGTERM and SIGINT leave replayable recordings"
