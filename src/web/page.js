@@ -1,0 +1,508 @@
+// The page around the game: a canvas, an HTML menu, the browser's keys and
+// one timeout at the session's next wake. It keeps no game state of its
+// own; every rule runs in the wasm (web_game.cpp) through the session.
+//
+// The host clock is performance.now() in whole milliseconds since the game
+// loaded. The playfield is painted there into a 650 x 505 frame; here it is
+// copied, where it changed, onto a canvas of the screen's own pixels, scaled
+// by a whole number of device pixels where it fits, and the labels are drawn
+// over it at the screen's resolution.
+(function () {
+  'use strict';
+
+  const W = 650;
+  const H = 505;
+  const START = 0;
+  const STOP = 1;
+  const EXIT = 2;
+
+  // Keys with a default action of the browser that would disturb the game:
+  // scrolling, moving the focus, the browser's own menu bar.
+  const KEEP_FROM_BROWSER = new Set([8, 9, 18, 32, 33, 34, 35, 36, 37, 38, 39, 40]);
+  // Firefox's codes of a few keys, as the other browsers (and the window) give them.
+  const SAME_KEY = new Map([[59, 186], [61, 187], [173, 189], [224, 91]]);
+
+  const canvas = document.getElementById('playfield');
+  const ctx = canvas.getContext('2d', {alpha: false});
+  const buffer = document.createElement('canvas');
+  buffer.width = W;
+  buffer.height = H;
+  const bctx = buffer.getContext('2d');
+  const fileButton = document.getElementById('file-button');
+  const fileMenu = document.getElementById('file-menu');
+  const items = Array.from(fileMenu.querySelectorAll('.item'));
+  const endedPanel = document.getElementById('ended');
+  const menubar = document.getElementById('menubar');
+  const links = document.getElementById('links');
+  const replayStatus = document.getElementById('replay');
+  const fileInput = document.getElementById('file');
+  const decoder = new TextDecoder();
+
+  let t0 = 0;           // performance.now() when the form loaded
+  let frame = null;     // ImageData over the frame in the wasm's memory
+  let ended = true;
+  let menuOpen = false;
+  let wake = 0;         // the pending timeout, or 0
+  let wakeDue = -1;     // its due time on the host clock
+  // Where the playfield goes on the canvas, in device pixels.
+  const view = {dw: 0, dh: 0, scale: 1, whole: true, x: 0, y: 0, w: W, h: H};
+  // What tests and curious people may read: how often the page woke and drew.
+  const stats = {wakes: 0, paints: 0, firstFrame: null};
+
+  function host() {
+    return Math.floor(performance.now() - t0);
+  }
+
+  // --- The program run ---
+
+  // A new program run: from a fresh seed, or playing a recording.
+  function start() {
+    const seed = new Uint32Array(2);
+    crypto.getRandomValues(seed);
+    t0 = performance.now();
+    _zw_start(seed[0], seed[1]);
+    begin();
+  }
+
+  function begin() {
+    disarm();
+    frame = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, _zw_frame(), W * H * 4), W, H);
+    ended = false;
+    endedPanel.hidden = true;
+    canvas.hidden = false;
+    document.title = 'Zorbin Remake';
+    measure(null);
+    afterEvent();
+    canvas.focus();
+  }
+
+  function endProgram() {
+    ended = true;
+    disarm();
+    closeMenu();
+    fileButton.disabled = true;
+    canvas.hidden = true;
+    endedPanel.hidden = false;
+    document.getElementById('again').focus();
+  }
+
+  // After anything reached the session: the menu, the screen, the next wake.
+  function afterEvent() {
+    const status = _zw_status();
+    if (status & 1) {
+      endProgram();
+      return;
+    }
+    fileButton.disabled = !(status & 2);
+    items.forEach((item, k) => {
+      const on = (status & (4 << k)) !== 0;
+      item.classList.toggle('disabled', !on);
+      item.setAttribute('aria-disabled', String(!on));
+    });
+    if (fileButton.disabled) closeMenu();
+    showReplay((status >> 5) & 3);
+    paintChanges();
+    rearm();
+  }
+
+  // --- Time: one timeout at the next wake, none while nothing is due ---
+
+  function disarm() {
+    if (wake) clearTimeout(wake);
+    wake = 0;
+    wakeDue = -1;
+  }
+
+  function rearm() {
+    const due = _zw_next_wake();
+    if (wake && due === wakeDue) return;
+    disarm();
+    if (due < 0) return;
+    wakeDue = due;
+    wake = setTimeout(onWake, Math.max(0, Math.ceil(due - (performance.now() - t0))));
+  }
+
+  function onWake() {
+    wake = 0;
+    wakeDue = -1;
+    stats.wakes++;
+    _zw_advance(host());
+    afterEvent();
+  }
+
+  // --- Drawing ---
+
+  // Fits the canvas to the viewport in device pixels and places the
+  // playfield between the menu bar and the links, centred. The canvas lies
+  // under the whole viewport so that its pixels are the screen's, at any
+  // density and whatever the height of the menu bar.
+  let measured = '';
+  function measure(entry) {
+    const dpr = window.devicePixelRatio || 1;
+    const r = canvas.getBoundingClientRect();
+    const top = menubar.getBoundingClientRect().bottom;
+    const bottom = links.hidden ? r.bottom : links.getBoundingClientRect().top;
+    const seen = [r.width, r.height, top, bottom, dpr].join();
+    if (!entry && seen === measured) return false;
+    measured = seen;
+    let dw = Math.round(r.width * dpr);
+    let dh = Math.round(r.height * dpr);
+    // The observer's count of device pixels is exact where the viewport
+    // ends at a fraction of a pixel; it is taken where it agrees.
+    const box = entry && entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+    if (box && Math.abs(box.inlineSize - dw) <= 1 && Math.abs(box.blockSize - dh) <= 1) {
+      dw = box.inlineSize;
+      dh = box.blockSize;
+    }
+    dw = Math.max(1, dw);
+    dh = Math.max(1, dh);
+    const y0 = Math.min(dh - 1, Math.ceil(top * dpr));
+    const ah = Math.max(1, Math.min(dh, Math.floor(bottom * dpr)) - y0);
+    let scale = Math.min(dw / W, ah / H);
+    // Whole device pixels for every playfield pixel wherever it fits.
+    const whole = scale >= 1;
+    if (whole) scale = Math.floor(scale);
+    const w = Math.max(1, Math.round(W * scale));
+    const h = Math.max(1, Math.round(H * scale));
+    const x = Math.floor((dw - w) / 2);
+    const y = y0 + Math.floor((ah - h) / 2);
+    if (dw === view.dw && dh === view.dh && canvas.width === dw && canvas.height === dh &&
+        scale === view.scale && x === view.x && y === view.y) {
+      return false;
+    }
+    if (canvas.width !== dw) canvas.width = dw;
+    if (canvas.height !== dh) canvas.height = dh;
+    Object.assign(view, {dw, dh, scale, whole, x, y, w, h});
+    return true;
+  }
+
+  // A rectangle of playfield pixels on the canvas; at a scale that is not a
+  // whole number a device pixel more all round covers the rounding.
+  function onCanvas(x, y, w, h) {
+    const s = view.scale;
+    if (view.whole) return [view.x + x * s, view.y + y * s, w * s, h * s];
+    const x0 = Math.floor(view.x + x * s) - 1;
+    const y0 = Math.floor(view.y + y * s) - 1;
+    return [x0, y0, Math.ceil(view.x + (x + w) * s) + 1 - x0, Math.ceil(view.y + (y + h) * s) + 1 - y0];
+  }
+
+  function paintChanges() {
+    const n = _zw_take_damage();
+    if (!n) return;
+    const d = _zw_damage() >> 2;
+    const rects = [];
+    for (let k = 0; k < n; k++) {
+      const r = HEAP32.subarray(d + 4 * k, d + 4 * k + 4);
+      bctx.putImageData(frame, 0, 0, r[0], r[1], r[2], r[3]);
+      rects.push([r[0], r[1], r[2], r[3]]);
+    }
+    present(rects);
+  }
+
+  // Shows the frame and the labels where the rectangles say, or everywhere.
+  function present(rects) {
+    if (!frame || ended) return;
+    ctx.save();
+    if (rects) {
+      ctx.beginPath();
+      for (const r of rects) ctx.rect(...onCanvas(...r));
+      ctx.clip();
+    } else {
+      ctx.fillStyle = '#000';
+      ctx.fillRect(0, 0, view.dw, view.dh);
+    }
+    ctx.imageSmoothingEnabled = false;
+    ctx.drawImage(buffer, view.x, view.y, view.w, view.h);
+    drawLabels(rects);
+    ctx.restore();
+    stats.paints++;
+    if (stats.firstFrame === null) stats.firstFrame = performance.now();
+  }
+
+  function meets(r, x, y, w, h) {
+    return r[0] < x + w && x < r[0] + r[2] && r[1] < y + h && y < r[1] + r[3];
+  }
+
+  // The labels: an opaque black box, the caption left and top in its
+  // colour and face, clipped to the box.
+  function drawLabels(rects) {
+    const n = _zw_list_labels();
+    const base = _zw_labels() >> 2;
+    for (let k = 0; k < n; k++) {
+      const [x, y, w, h, rgb, centipoints, bold, italic, at, length] =
+          HEAP32.subarray(base + 10 * k, base + 10 * k + 10);
+      if (rects && !rects.some((r) => meets(r, x, y, w, h))) continue;
+      const s = view.scale;
+      const bx = Math.round(view.x + x * s);
+      const by = Math.round(view.y + y * s);
+      const bw = Math.round(view.x + (x + w) * s) - bx;
+      const bh = Math.round(view.y + (y + h) * s) - by;
+      ctx.save();
+      ctx.fillStyle = '#000';
+      ctx.fillRect(bx, by, bw, bh);
+      ctx.beginPath();
+      ctx.rect(bx, by, bw, bh);
+      ctx.clip();
+      // Points at 96 dots per inch, the density of 15 twips to a pixel.
+      const px = Math.round(centipoints / 100 * 96 / 72) * s;
+      ctx.font = (italic ? 'italic ' : '') + (bold ? '900 ' : '400 ') + px +
+          'px "Arial Black", "DejaVu Sans", sans-serif';
+      ctx.fillStyle = '#' + rgb.toString(16).padStart(6, '0');
+      const caption = decoder.decode(HEAPU8.subarray(at, at + length));
+      const m = ctx.measureText(caption);
+      if (m.fontBoundingBoxAscent !== undefined) {
+        ctx.textBaseline = 'alphabetic';
+        ctx.fillText(caption, bx, by + m.fontBoundingBoxAscent);
+      } else {
+        ctx.textBaseline = 'top';
+        ctx.fillText(caption, bx, by);
+      }
+      ctx.restore();
+    }
+  }
+
+  let remeasure = false;
+  function resized(entry) {
+    if (measure(entry)) present(null);
+    // Once more at the next frame: a new density may reach the page after
+    // the new size does.
+    if (!remeasure) {
+      remeasure = true;
+      requestAnimationFrame(() => {
+        remeasure = false;
+        if (measure(null)) present(null);
+      });
+    }
+  }
+
+  // --- Recordings ---
+
+  function textOut(length) {
+    const at = _zw_text(-1);
+    return decoder.decode(HEAPU8.subarray(at, at + length));
+  }
+
+  // The recording of the game so far, a zorbin-sim script.
+  function recording() {
+    const length = _zw_recording(host());
+    const script = textOut(length);
+    if (!ended) afterEvent();
+    return script;
+  }
+
+  function saveRecording(e) {
+    e.preventDefault();
+    const url = URL.createObjectURL(new Blob([recording()], {type: 'text/plain'}));
+    const a = document.createElement('a');
+    const when = new Date().toISOString().replace(/[-:]/g, '').replace('T', '-').slice(0, 15);
+    a.href = url;
+    a.download = 'zorbin-' + when + '.zs';
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+
+  // Plays a recording on a new program run, as the window's --replay does.
+  async function playRecording(file) {
+    const bytes = new TextEncoder().encode(await file.text());
+    HEAPU8.set(bytes, _zw_text(bytes.length));
+    const then = performance.now();
+    if (!_zw_replay()) {
+      replayStatus.textContent = file.name + ': ' + textOut(_zw_text_length());
+      return;
+    }
+    t0 = then;
+    begin();
+  }
+
+  let replayShown = 0;
+  function showReplay(state) {
+    if (state === replayShown) return;
+    replayShown = state;
+    if (state === 3) {
+      const why = textOut(_zw_replay_failure());
+      replayStatus.textContent = 'The replay differs from the recording: ' + why;
+      document.title = 'Zorbin Remake - replay differs: ' + why;
+    } else {
+      replayStatus.textContent = ['', 'Playing the recording\u2026',
+        'The replay went as recorded; the game is yours.'][state];
+    }
+  }
+
+  // --- Keys and focus ---
+
+  function code(e) {
+    return SAME_KEY.get(e.keyCode) || e.keyCode;
+  }
+
+  function releaseKeys() {
+    if (ended) return;
+    _zw_release_keys(host());
+    afterEvent();
+  }
+
+  function onKeyDown(e) {
+    if (ended) return;
+    if (menuOpen) {
+      menuKey(e);
+      return;
+    }
+    // F2 belongs to Start, also while Start is disabled.
+    if (e.keyCode === 113) {
+      e.preventDefault();
+      if (!e.repeat) command(START);
+      return;
+    }
+    if (e.altKey && !e.ctrlKey && !e.metaKey && e.keyCode === 70) {
+      e.preventDefault();
+      openMenu(true);
+      return;
+    }
+    const c = code(e);
+    if (!c) return;
+    if (KEEP_FROM_BROWSER.has(c)) e.preventDefault();
+    // An auto-repeat is another KeyDown; only the release is a KeyUp.
+    _zw_key_down(c, host());
+    afterEvent();
+  }
+
+  function onKeyUp(e) {
+    if (ended || menuOpen) return;
+    if (e.keyCode === 113) {
+      e.preventDefault();
+      return;
+    }
+    const c = code(e);
+    if (!c) return;
+    if (KEEP_FROM_BROWSER.has(c)) e.preventDefault();
+    _zw_key_up(c, host());
+    afterEvent();
+  }
+
+  // --- The menu ---
+
+  function command(k) {
+    closeMenu();
+    if (ended) return;
+    _zw_menu(k, host());
+    afterEvent();
+    if (!ended) canvas.focus();
+  }
+
+  function enabledItems() {
+    return items.filter((item) => !item.classList.contains('disabled'));
+  }
+
+  function openMenu(byKeyboard) {
+    if (ended || fileButton.disabled || menuOpen) return;
+    // The menu takes the keyboard: the game lets go of every held key.
+    releaseKeys();
+    if (ended) return;
+    menuOpen = true;
+    fileMenu.hidden = false;
+    fileButton.classList.add('open');
+    fileButton.setAttribute('aria-expanded', 'true');
+    const first = enabledItems()[0];
+    if (byKeyboard && first) first.focus();
+  }
+
+  function closeMenu() {
+    if (!menuOpen) return;
+    menuOpen = false;
+    fileMenu.hidden = true;
+    fileButton.classList.remove('open');
+    fileButton.setAttribute('aria-expanded', 'false');
+    if (!ended) canvas.focus();
+  }
+
+  function menuKey(e) {
+    e.preventDefault();
+    const on = enabledItems();
+    const at = on.indexOf(document.activeElement);
+    if (e.keyCode === 113) {
+      command(START);
+    } else if (e.key === 'Escape' || e.key === 'Alt') {
+      closeMenu();
+    } else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+      if (!on.length) return;
+      const step = e.key === 'ArrowDown' ? 1 : on.length - 1;
+      on[at < 0 ? 0 : (at + step) % on.length].focus();
+    } else if (e.key === 'Enter' || e.key === ' ') {
+      if (at >= 0) command(Number(on[at].dataset.command));
+    } else {
+      const item = on.find((i) => i.dataset.key === e.key.toLowerCase());
+      if (item) command(Number(item.dataset.command));
+    }
+  }
+
+  function setUp() {
+    addEventListener('keydown', onKeyDown);
+    addEventListener('keyup', onKeyUp);
+    addEventListener('blur', releaseKeys);
+    document.addEventListener('visibilitychange', () => {
+      if (document.hidden) releaseKeys();
+    });
+    fileButton.addEventListener('mousedown', (e) => {
+      e.preventDefault();
+      if (menuOpen) closeMenu();
+      else openMenu(false);
+    });
+    for (const item of items) {
+      item.addEventListener('mousedown', (e) => e.preventDefault());
+      item.addEventListener('click', () => {
+        if (!item.classList.contains('disabled')) command(Number(item.dataset.command));
+      });
+    }
+    document.addEventListener('mousedown', (e) => {
+      if (menuOpen && !fileMenu.contains(e.target) && !fileButton.contains(e.target)) closeMenu();
+    });
+    document.getElementById('again').addEventListener('click', start);
+    document.getElementById('save').addEventListener('click', saveRecording);
+    document.getElementById('open').addEventListener('click', (e) => {
+      e.preventDefault();
+      fileInput.click();
+    });
+    fileInput.addEventListener('change', () => {
+      if (fileInput.files.length) playRecording(fileInput.files[0]);
+      fileInput.value = '';
+    });
+    if (typeof ResizeObserver === 'function') {
+      const observer = new ResizeObserver((entries) => resized(entries[0]));
+      try {
+        observer.observe(canvas, {box: 'device-pixel-content-box'});
+      } catch (e) {
+        observer.observe(canvas);
+      }
+    }
+    addEventListener('resize', () => resized(null));
+    // A move to a screen of another density, or a zoom, changes the device
+    // pixels under the same layout.
+    const density = () => {
+      matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)')
+          .addEventListener('change', () => {
+            resized(null);
+            density();
+          }, {once: true});
+    };
+    density();
+    window.zorbinPage = {
+      stats,
+      wakeArmed: () => wake !== 0,
+      wakeDue: () => wakeDue,
+      ended: () => ended,
+      recording,
+      // The playfield's place in CSS pixels of the viewport, and its scale
+      // in device pixels.
+      playfield: () => {
+        const r = canvas.getBoundingClientRect();
+        const dpr = window.devicePixelRatio || 1;
+        return {x: r.left + view.x / dpr, y: r.top + view.y / dpr, width: view.w / dpr,
+                height: view.h / dpr, scale: view.scale, dpr};
+      },
+    };
+    start();
+  }
+
+  Module['onRuntimeInitialized'] = setUp;
+})();

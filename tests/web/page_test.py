@@ -1,0 +1,384 @@
+#!/usr/bin/python3
+"""The page played in headless Chromium from the local server, with real
+key and mouse events of the browser (the DevTools protocol's input events,
+the same path as a keyboard's), and screenshots compared pixel for pixel
+with the game's pictures by the window's checker:
+
+  - the title screen, every picture at its place at 1x, with no timeout
+    pending and no timer callback for a few seconds;
+  - F2: section 1 with its banner, the score line, the player, ten houses
+    and five mines;
+  - space held past the repeat delay: a jump, the landing and, on the
+    repeated press, a second jump;
+  - left, tapped and held: a few steps; down held: a crouch;
+  - File -> Stop from the keyboard (Alt+F, T): the player shown dead;
+  - F2: a new game; File -> Exit with the mouse: the page says the game has
+    ended; "Start it again" brings the title screen back;
+  - the recordings the page hands out, of the game so far and of the whole
+    program run, replay in the native driver with every expect holding, and
+    the page plays one back to where it was recorded;
+  - resized, and on a screen of twice the density: every playfield pixel a
+    square block of whole device pixels, centred on black.
+
+    page_test.py WEB-DIR SERVE-PY E2E-LOOK ZORBIN-SIM
+"""
+import base64
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import webcheck  # noqa: E402
+from webcheck import H, W, fail  # noqa: E402
+
+web_dir, serve_py, looker, sim = sys.argv[1:5]
+look = webcheck.Look(looker)
+
+# Counts every timer the page sets and every callback that runs, before
+# the page's own script starts.
+COUNT_TIMERS = """
+window.__timers = {timeouts: 0, timeoutRuns: 0, intervals: 0, frames: 0};
+(() => {
+  const setT = window.setTimeout.bind(window);
+  window.setTimeout = (f, ms, ...a) => {
+    __timers.timeouts++;
+    return setT((...b) => { __timers.timeoutRuns++; f(...b); }, ms, ...a);
+  };
+  const setI = window.setInterval.bind(window);
+  window.setInterval = (...a) => { __timers.intervals++; return setI(...a); };
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (f) => { __timers.frames++; return raf(f); };
+})();
+"""
+
+KEYS = {
+    "F2": ("F2", "F2", 113), "Left": ("ArrowLeft", "ArrowLeft", 37),
+    "Up": ("ArrowUp", "ArrowUp", 38), "Down": ("ArrowDown", "ArrowDown", 40),
+    "Space": (" ", "Space", 32), "Alt": ("Alt", "AltLeft", 18), "f": ("f", "KeyF", 70),
+    "t": ("t", "KeyT", 84),
+}
+ALT = 1
+
+
+def browser():
+    options = webdriver.ChromeOptions()
+    options.binary_location = webcheck.find_program("ZORBIN_CHROMIUM", "chromium",
+                                                    "chromium-browser")
+    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--user-data-dir=" + tempfile.mkdtemp(), "--window-size=800,720",
+             "--force-device-scale-factor=1"]
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
+    for f in flags:
+        options.add_argument(f)
+    driver = webcheck.find_program("ZORBIN_CHROMEDRIVER", "chromedriver")
+    return webdriver.Chrome(options=options, service=Service(driver))
+
+
+def key(name, down, repeat=False, modifiers=0):
+    k, code, vk = KEYS[name]
+    event = {"type": "rawKeyDown" if down else "keyUp", "key": k, "code": code,
+             "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk, "modifiers": modifiers}
+    if repeat:
+        event["autoRepeat"] = True
+    d.execute_cdp_cmd("Input.dispatchKeyEvent", event)
+
+
+def press(name, modifiers=0):
+    key(name, True, modifiers=modifiers)
+    key(name, False, modifiers=modifiers)
+
+
+def page(expr):
+    return d.execute_script("return " + expr)
+
+
+def playfield():
+    return page("window.zorbinPage.playfield()")
+
+
+def shot_png():
+    p = playfield()
+    clip = {"x": p["x"], "y": p["y"], "width": p["width"], "height": p["height"], "scale": 1}
+    data = d.execute_cdp_cmd("Page.captureScreenshot", {"format": "png", "clip": clip})["data"]
+    return base64.b64decode(data)
+
+
+def shot():
+    return webcheck.png_shot(shot_png())
+
+
+def until_seen(tries, probe):
+    """Screenshots until probe(shot) holds; gives the last shot or None."""
+    for _ in range(tries):
+        s = shot()
+        if probe(s):
+            return s
+        time.sleep(0.1)
+    return None
+
+
+def downloaded(folder):
+    """The recordings in the downloads folder, each with when it was written."""
+    return {p: os.stat(p).st_mtime_ns for p in glob.glob(os.path.join(folder, "*.zs"))}
+
+
+def download_recording(folder):
+    """Clicks "Download the recording"; gives the file's path (two downloads
+    in the same second have the same name)."""
+    before = downloaded(folder)
+    d.find_element(By.ID, "save").click()
+    def arrived():
+        if glob.glob(os.path.join(folder, "*.crdownload")):
+            return None
+        new = [p for p, t in downloaded(folder).items() if before.get(p) != t]
+        return new[0] if new else None
+    path = webcheck.until(100, 0.1, arrived)
+    if not path:
+        fail("the recording was not downloaded: %s" % os.listdir(folder))
+    with open(path) as f:
+        return f.read()
+
+
+def replays_natively(script, what):
+    p = subprocess.run([sim], input=script, capture_output=True, text=True)
+    if p.returncode != 0:
+        fail("the recording of %s does not replay in zorbin-sim (status %d): %s"
+             % (what, p.returncode, p.stderr.strip()))
+    lines = script.splitlines()
+    expects = sum(line.startswith("expect ") for line in lines)
+    if not lines[0].startswith("seed ") or expects < 50:
+        fail("the recording of %s is no whole recording: %d lines, %d expects"
+             % (what, len(lines), expects))
+    return lines
+
+
+def timers():
+    return page("window.__timers")
+
+
+def no_wake_for(seconds, where):
+    if page("window.zorbinPage.wakeArmed()"):
+        fail("a timeout is pending %s" % where)
+    before = (timers(), page("window.zorbinPage.stats"))
+    time.sleep(seconds)
+    after = (timers(), page("window.zorbinPage.stats"))
+    if after[0]["timeoutRuns"] != before[0]["timeoutRuns"] or after[0]["frames"] != before[0][
+            "frames"] or after[1]["wakes"] != before[1]["wakes"]:
+        fail("timer callbacks ran %s: %s -> %s" % (where, before, after))
+    if after[0]["intervals"]:
+        fail("the page set an interval timer")
+
+
+title = webcheck.title_pictures(sim)
+
+with webcheck.Server(serve_py, web_dir) as server:
+    d = browser()
+    try:
+        d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": COUNT_TIMERS})
+        downloads = tempfile.mkdtemp()
+        d.execute_cdp_cmd("Browser.setDownloadBehavior",
+                          {"behavior": "allow", "downloadPath": downloads})
+        d.get(server.url)
+        if not webcheck.until(50, 0.1, lambda: page(
+                "window.zorbinPage && window.zorbinPage.stats.firstFrame !== null")):
+            fail("the page drew no first frame: %s" % d.get_log("browser"))
+        first_frame = page("window.zorbinPage.stats.firstFrame")
+        p = playfield()
+        if (p["width"], p["height"], p["scale"], p["dpr"]) != (W, H, 1, 1):
+            fail("the playfield is not at 1x in an 800 x 720 window: %s" % p)
+
+        # The title screen: every picture of the form as it loads, and nothing else.
+        s = shot()
+        if not look.shows(s, *title):
+            fail("the title screen differs from the pictures of the form at Load: %s"
+                 % look.run(s, "shows", *title)[1].strip())
+        if s.count("yellow", 200, 8, 257, 33) < 100:
+            fail("no yellow title at (200, 8)")
+        if look.standing(s) or look.heads(s) or look.count(s, "Imgtalo1", "Imgtalo2")[0] or \
+                look.count(s, "Imgmiina1", "Imgmiina2")[0] or s.count("white", 8, 0, 180, 50):
+            fail("the player, a house, a mine or the score line shows at the title screen")
+        title_shot = s
+        no_wake_for(3, "at the title screen")
+
+        # F2: section 1 behind its banner.
+        press("F2")
+        s = until_seen(30, lambda s: look.shows_set(s, 1, 7500, 6315))
+        if not s:
+            fail("F2 did not show the player (set A) at (7500, 6315)")
+        if look.standing(s) != ["7500 6315"]:
+            fail("the player shows elsewhere too: %s" % look.standing(s))
+        if not webcheck.score_line(s) or not webcheck.banner_up(s):
+            fail("no score line or no section banner after F2")
+        houses = look.count(s, "Imgtalo1", "Imgtalo2", "Imgtalo3", "Imgtalo4")
+        if not (houses[0] == 10 or (houses[0] == 9 and 19 not in houses[1:])):
+            fail("%d houses show at the start of section 1, not ten: %s" % (houses[0], houses))
+        if look.count(s, "Imgmiina1", "Imgmiina2")[0] != 5:
+            fail("not five mines at the start of section 1")
+        if page("window.scrollY") != 0:
+            fail("the page scrolled")
+
+        # Space held: the first press takes the banner and jumps; the
+        # repeats after the delay jump again once he has landed.
+        start = time.monotonic()
+        key("Space", True)
+        pngs, repeats = [], 0
+        while time.monotonic() - start < 1.1:
+            due = 0.5 + 0.04 * repeats
+            if time.monotonic() - start >= due:
+                key("Space", True, repeat=True)
+                repeats += 1
+            pngs.append(shot_png())
+        key("Space", False)
+        s = until_seen(20, lambda s: look.shows_set(s, 1, 7500, 6315))
+        if not s or look.jumping(s):
+            fail("the player did not land at his start place after the jump")
+        if not webcheck.banner_gone(s):
+            fail("the first key did not take the section banner away")
+        seen = ""
+        for png in pngs:
+            j = webcheck.png_shot(png)
+            pose = "J" if look.jumping(j) else ("S" if look.shows_set(j, 1, 7500, 6315) else "?")
+            if not seen.endswith(pose):
+                seen += pose
+        if "J" not in seen or "S" not in seen[seen.index("J"):] or \
+                "J" not in seen[seen.index("J") + seen[seen.index("J"):].index("S"):]:
+            fail("holding space did not jump, land and jump again (poses %s in %d shots, %d repeats)"
+                 % (seen, len(pngs), repeats))
+
+        # Left, tapped and held: a few steps along the bottom floor.
+        press("Left")
+        key("Left", True)
+        time.sleep(0.12)
+        key("Left", False)
+        time.sleep(0.15)
+        s = shot()
+        stand = look.standing(s)
+        if len(stand) != 1:
+            fail("no single standing player after the steps left: %s" % stand)
+        px, py = (int(v) for v in stand[0].split())
+        if py != 6315 or not 6750 <= px <= 7250:
+            fail("one to three steps left should bring him to 6750..7250 on floor 5, not %s" % stand)
+
+        # Down held: he crouches where he stands.
+        key("Down", True)
+        time.sleep(0.25)
+        key("Down", False)
+        if not until_seen(10, lambda s: look.heads(s) == ["%d 6565" % px]):
+            fail("the player did not crouch at (%d, 6565)" % px)
+
+        # File -> Stop from the keyboard: Alt+F opens the menu, T is Stop's key.
+        key("Alt", True, modifiers=ALT)
+        press("f", modifiers=ALT)
+        key("Alt", False)
+        if page("document.getElementById('file-menu').hidden"):
+            fail("Alt+F did not open the File menu")
+        states = page("Array.from(document.querySelectorAll('.item'))"
+                      ".map(i => !i.classList.contains('disabled'))")
+        if states != [False, True, True]:
+            fail("in play the menu should offer Stop and Exit only, not %s" % states)
+        press("t")
+        s = until_seen(20, lambda s: look.shows_set(s, 9, px, 6565))
+        if not s or look.dead(s) != ["%d 6565" % px] or look.standing(s) or look.jumping(s):
+            fail("Stop did not show the dead player (set C) alone at (%d, 6565)" % px)
+        if not page("document.getElementById('file-menu').hidden"):
+            fail("the menu stayed open after Stop")
+
+        # F2: a new game.
+        press("F2")
+        s = until_seen(30, lambda s: look.shows_set(s, 1, 7500, 6315) and not look.dead(s))
+        if not s or not webcheck.banner_up(s):
+            fail("F2 after Stop did not start a new game behind its banner")
+
+        # The game so far, recorded: it replays natively.
+        so_far = download_recording(downloads)
+        replays_natively(so_far, "the game so far")
+
+        # File -> Exit with the mouse: the program ends.
+        d.find_element(By.ID, "file-button").click()
+        if page("document.getElementById('file-menu').hidden"):
+            fail("a click on File did not open the menu")
+        d.find_element(By.CSS_SELECTOR, ".item[data-command='2']").click()
+        if not webcheck.until(20, 0.1, lambda: page("window.zorbinPage.ended()")):
+            fail("Exit did not end the program")
+        ended = d.find_element(By.ID, "ended")
+        if not ended.is_displayed() or "ended" not in ended.text:
+            fail("the page does not say the game has ended")
+        if page("window.zorbinPage.wakeArmed()"):
+            fail("a timeout is pending after Exit")
+        # The whole program run, recorded after Exit, ends with Exit.
+        whole = download_recording(downloads)
+        if replays_natively(whole, "the whole program run")[-1] != "menu exit":
+            fail("the recording after Exit does not end with menu exit")
+        d.find_element(By.ID, "again").click()
+        s = until_seen(20, lambda s: look.shows(s, *title) and not look.standing(s))
+        if not s:
+            fail("\"Start it again\" did not bring the title screen back")
+        if page("document.activeElement.id") != "playfield":
+            fail("the playfield does not hold the keyboard after the new start")
+
+        # Resized: twice the size, then a screen of twice the density, then
+        # smaller than the playfield.
+        crisp = []
+        for width, height, dpr, scale in ((1400, 1120, 1, 2), (800, 660, 2, 2), (700, 560, 1.5, 1)):
+            d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": height, "deviceScaleFactor": dpr, "mobile": False})
+            p = webcheck.until(30, 0.1, lambda: (
+                lambda p: p if p["dpr"] == dpr and p["scale"] == scale else None)(playfield()))
+            if not p:
+                fail("at %dx%d on a screen of %s device pixels a pixel the playfield is not "
+                     "scaled by %d but %s" % (width, height, dpr, scale, playfield()))
+            s = shot()
+            if (s.width, s.height) != (W * scale, H * scale):
+                fail("a %s-fold playfield came out %dx%d" % (scale, s.width, s.height))
+            # Every playfield pixel a block of one colour, that of the 1x frame.
+            small = webcheck.Shot(W, H, bytes(
+                c for y in range(H) for x in range(W) for c in s.at(x * scale, y * scale)))
+            if not look.shows(small, *title):
+                fail("at %s-fold the pictures are not where they belong" % scale)
+            for name in title:
+                left, top = (int(v) for v in name.split("@")[1].split(","))
+                x0, y0 = left // 15, top // 15
+                for y in range(y0 * scale, (y0 + 17) * scale):
+                    for x in range(x0 * scale, (x0 + 17) * scale):
+                        if s.at(x, y) != title_shot.at(x // scale, y // scale):
+                            fail("at %s-fold device pixel (%d, %d) of %s is %s, not %s as at 1x"
+                                 % (scale, x, y, name, s.at(x, y),
+                                    title_shot.at(x // scale, y // scale)))
+            crisp.append("%dx%d@%sx: %d-fold" % (width, height, dpr, scale))
+
+        # The game so far, played back in the page: every expect holds.
+        recorded = os.path.join(downloads, "so-far.zs")
+        with open(recorded, "w") as f:
+            f.write(so_far)
+        node = d.execute_cdp_cmd("Runtime.evaluate",
+                                 {"expression": "document.getElementById('file')"})
+        d.execute_cdp_cmd("DOM.setFileInputFiles",
+                          {"files": [recorded], "objectId": node["result"]["objectId"]})
+        replay = d.find_element(By.ID, "replay")
+        if not webcheck.until(300, 0.1, lambda: "recorded" in replay.text or "differs" in replay.text):
+            fail("the page did not play the recording to its end: '%s'" % replay.text)
+        if "differs" in replay.text:
+            fail(replay.text)
+        # Then the game is the player's: a key takes the section banner away.
+        if not webcheck.banner_up(shot()):
+            fail("the replay did not end at the banner of the new game, where it was recorded")
+        press("Left")
+        if not until_seen(20, webcheck.banner_gone):
+            fail("after the replay a key does not reach the game")
+
+
+        print("web: first frame %.0f ms after navigation; the title, F2, the jumps (%s), "
+              "the steps to %d, the crouch, Stop, a new game, Exit and a new start, crisp "
+              "pixels at %s, and the recordings (replayed natively and in the page) all as "
+              "expected" % (first_frame, seen, px, ", ".join(crisp)))
+    finally:
+        d.quit()
