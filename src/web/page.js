@@ -301,6 +301,7 @@
     a.click();
     a.remove();
     setTimeout(() => URL.revokeObjectURL(url), 60000);
+    if (!ended) canvas.focus();
   }
 
   // Plays a recording on a new program run, as the window's --replay does.
@@ -462,6 +463,7 @@
     document.getElementById('open').addEventListener('click', (e) => {
       e.preventDefault();
       fileInput.click();
+      if (!ended) canvas.focus();
     });
     fileInput.addEventListener('change', () => {
       if (fileInput.files.length) playRecording(fileInput.files[0]);

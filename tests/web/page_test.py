@@ -207,7 +207,7 @@ with webcheck.Server(serve_py, web_dir) as server:
                 look.count(s, "Imgmiina1", "Imgmiina2")[0] or s.count("white", 8, 0, 180, 50):
             fail("the player, a house, a mine or the score line shows at the title screen")
         title_shot = s
-        no_wake_for(3, "at the title screen")
+        no_wake_for(float(os.environ.get("ZORBIN_WEB_IDLE_SECONDS", "3")), "at the title screen")
 
         # F2: section 1 behind its banner.
         press("F2")
