@@ -88,6 +88,7 @@ TEST(JumpStageRows, EachStageMovesOneTileAcrossAndItsStepUpOrDown) {
       f.direction = 1;
       f.jumpphase = phase;
       f.jumpstage = row.stage;
+      f.onlift = 1;  // a jump is never carried by the lift
       // Under way, the jump's own set is shown; stage 0 shows it.
       for (std::size_t q = 5; q <= 8; ++q) f.Imgoma[q].Visible = row.stage > 0;
       f.liikehyppy();
@@ -96,7 +97,11 @@ TEST(JumpStageRows, EachStageMovesOneTileAcrossAndItsStepUpOrDown) {
       EXPECT_EQ(f.jumpphase, row.lands[arc] ? 0 : phase);
       EXPECT_EQ(f.jumpstage, row.lands[arc] ? 0 : row.stage + 1);
       EXPECT_EQ(f.facing, row.lands[arc] ? 1 : 0);
+      EXPECT_EQ(f.onlift, 0);
       for (std::size_t q = 5; q <= 8; ++q) EXPECT_EQ(f.Imgoma[q].Visible, !row.lands[arc]);
+      if (row.stage == 0) {  // the walking sets give way to the jump's
+        for (std::size_t q : {1, 2, 3, 4, 17, 18, 19, 20}) EXPECT_FALSE(f.Imgoma[q].Visible);
+      }
     }
   }
 }
