@@ -190,7 +190,9 @@ TEST(Death, TheRespawnShowsTheWalkingSetOfWalkframe) {
     // an enemy in the middle of coming out of its pipe, the lift under way.
     g.run("set walkframe " + std::to_string(walkframe) +
           "\nset crouch 1\nset onlift 1\nset facing 3\nset jumpstage 2\nset jumpphase 4\n"
-          "set moving 1\nset rightkey 1\nset goright 1\nset spacekey 1\nset liftphase 30\n"
+          "set moving 1\nset climbdir 4\nset rightkey 1\nset downkey 1\nset leftkey 1\n"
+          "set upkey 1\nset goright 1\nset godown 1\nset goleft 1\nset goup 1\n"
+          "set spacekey 1\nset liftphase 30\n"
           "set enemyactive(1) 1\nset enemyside(1) 1\nset enemyemerge(1) 16\n"
           "set enemyx(1) 750\nset enemyy(1) 1315\nset enemydir(1) 3\nset enemystep(1) 52\n");
     g.f.Imgpvih2[1].Visible = true;
@@ -213,7 +215,9 @@ TEST(Death, TheRespawnShowsTheWalkingSetOfWalkframe) {
     EXPECT_EQ(g.f.jumpphase, 0);
     EXPECT_EQ(g.f.moving, 0);
     EXPECT_EQ(g.f.direction, 0);
-    EXPECT_EQ(g.f.rightkey + g.f.goright + g.f.spacekey, 0);
+    EXPECT_EQ(g.f.climbdir, 0);
+    EXPECT_EQ(g.f.rightkey + g.f.downkey + g.f.leftkey + g.f.upkey + g.f.spacekey, 0);
+    EXPECT_EQ(g.f.goright + g.f.godown + g.f.goleft + g.f.goup, 0);
     EXPECT_EQ(g.f.liftphase, 0);
     EXPECT_FALSE(g.f.Imghissi2.Visible);
     EXPECT_EQ(g.f.enemyactive[1] + g.f.enemyside[1] + g.f.enemyemerge[1] + g.f.enemyx[1] +

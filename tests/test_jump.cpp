@@ -150,6 +150,20 @@ TEST(Jump, HoldingSpaceThroughTheLandingMakesNoSecondJump) {
   EXPECT_EQ(p.f().playery, 6065);
 }
 
+// Space let go after the take-off makes a short jump; pressing it again in
+// the air neither restarts nor lengthens it.
+TEST(Jump, SpacePressedAgainInTheAirChangesNothing) {
+  Play p;
+  p.down(kKeySpace);
+  p.ticks(1);
+  p.up(kKeySpace);
+  ASSERT_EQ(p.f().jumpphase, 3);
+  p.down(kKeySpace);
+  EXPECT_EQ(p.path(4), (Path{{7500, 5815}, {7500, 5815}, {7500, 6065}, {7500, 6315}}));
+  EXPECT_EQ(p.f().jumpphase, 0);
+  EXPECT_EQ(p.f().spacekey, 0);
+}
+
 TEST(Jump, TheWalkingKeyHeldThroughAJumpWalksOnFromTheLanding) {
   Play p("set playerx 1000\n");
   p.down(kKeyRight);
