@@ -6,6 +6,13 @@
 #
 #   window_harness.sh ZORBIN-REMAKE [IDLE-SECONDS [PLAY-SECONDS]]
 #
+# The same is measured for a bare Qt window with the game's menu under the
+# same key presses (bare_window, built beside the window tests; BARE_WINDOW
+# names another), and each of the game's figures is printed with its ratio
+# to the bare window's. The game records what it plays (--record), and the
+# simulator beside it (zorbin-sim) replays the recording to count the timer
+# events of the game in the measured time: the wake-ups per timer event.
+#
 # Each state is measured over 20 s unless told otherwise. "Playing" begins
 # with F2 and a key press; the player then stands at his start place while
 # the lift and the creatures go their ways. He loses a life or two on the
@@ -13,11 +20,15 @@
 # starts the game again after each respawn's banner.
 #
 # Exits 1 when a figure misses its target: first frame within 300 ms; idle
-# under 0.5 % of a core and at most one wake-up a second; playing under 2 %
-# of a core; peak memory under 60 MB.
+# under 0.5 % of a core and at most one wake-up a second; playing under
+# 0.5 % of a core and at most 3 wake-ups per timer event; peak memory under
+# 60 MB.
 set -u
 
 game=$1
+build=$(dirname "$game")
+bare=${BARE_WINDOW:-$build/tests/window/bare_window}
+sim=$build/zorbin-sim
 idle_seconds=${2:-20}
 play_seconds=${3:-20}
 launches=3
@@ -32,11 +43,12 @@ fail() {
 }
 e2e_start_x
 
-# launch: starts the game and waits for its first frame; sets game_pid and
-# first_frame.
+# launch [ARGS...]: starts the game and waits for its first frame; sets
+# game_pid, first_frame and launched (ns).
 launch() {
   : >"$work/game.log"
-  ZORBIN_REPORT_FIRST_FRAME=1 "$game" 2>"$work/game.log" &
+  launched=$(date +%s%N)
+  ZORBIN_REPORT_FIRST_FRAME=1 "$game" "$@" 2>"$work/game.log" &
   game_pid=$!
   first_frame=
   for _ in $(seq 200); do
@@ -80,16 +92,39 @@ measure() {
   s1=$(switches)
   m1=$(main_switches)
   kill -0 "$game_pid" 2>/dev/null || fail "the program ended while it was measured"
+  from_ms=$(((t0 - launched) / 1000000))
+  to_ms=$(((t1 - launched) / 1000000))
   read -r cpu wakeups main_wakeups seconds < <(awk -v c="$((c1 - c0))" -v hz="$hz" \
     -v s="$((s1 - s0))" -v m="$((m1 - m0))" -v ns="$((t1 - t0))" 'BEGIN {
       secs = ns / 1e9
       printf "%.2f %.2f %.2f %.1f\n", 100 * c / hz / secs, s / secs, m / secs, secs }')
 }
 
+# play: F2, and a key at the banner starts the game; then Up every second
+# (Up does nothing at the start place: no ladder there) while it is measured.
+play() {
+  local window presser
+  window=$(xdotool search --onlyvisible --pid "$game_pid" --name "$1" | head -1)
+  [ -n "$window" ] || fail "cannot find the window"
+  xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
+  xdotool key F2
+  sleep 0.5
+  xdotool key Up
+  sleep 1
+  (while :; do
+    xdotool key Up
+    sleep 1
+  done) &
+  presser=$!
+  measure "$play_seconds"
+  kill "$presser"
+  wait "$presser" 2>/dev/null
+}
+
 worst_frame=0
 frames=()
 for ((k = 1; k <= launches; k++)); do
-  launch
+  if [ "$k" -lt "$launches" ]; then launch; else launch --record "$work/play.zs"; fi
   frames+=("$first_frame")
   [ "$first_frame" -gt "$worst_frame" ] && worst_frame=$first_frame
   [ "$k" -lt "$launches" ] && stop
@@ -101,41 +136,56 @@ measure "$idle_seconds"
 idle=("$cpu" "$wakeups" "$main_wakeups" "$seconds")
 threads=$(find "/proc/$game_pid/task" -mindepth 1 -maxdepth 1 | wc -l)
 
-# ... then plays section 1: F2, and a key at the banner starts the game.
-window=$(xdotool search --onlyvisible --pid "$game_pid" --name '^Zorbin Remake$' | head -1)
-[ -n "$window" ] || fail "cannot find the window"
-xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
-xdotool key F2
-sleep 0.5
-# Up does nothing at the start place: no ladder there.
-xdotool key Up
-sleep 1
-(while :; do
-  xdotool key Up
-  sleep 1
-done) &
-presser=$!
-measure "$play_seconds"
-kill "$presser"
-wait "$presser" 2>/dev/null
+# ... then plays section 1.
+play '^Zorbin Remake$'
 play=("$cpu" "$wakeups" "$main_wakeups" "$seconds")
+played=("$from_ms" "$to_ms")
 hwm_kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$game_pid/status")
 stop
+
+# The timer events of the game in the measured time, from its recording.
+events=$("$sim" "$work/play.zs" | awk -v from="${played[0]}" -v to="${played[1]}" '
+  /"event":"Tmr[2-5]_Timer"/ { t = $0; sub(/^[{]"t":/, "", t); t += 0; if (t >= from && t < to) n++ }
+  END { print n + 0 }')
+
+# The bare window under the same keys.
+bare_idle=(- -)
+bare_play=(- -)
+if [ -x "$bare" ]; then
+  "$bare" 2>"$work/bare.log" &
+  game_pid=$!
+  launched=$(date +%s%N)
+  timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" --name '^Bare window$' >/dev/null ||
+    fail "the bare window did not appear"
+  sleep 1
+  measure "$idle_seconds"
+  bare_idle=("$cpu" "$wakeups")
+  play '^Bare window$'
+  bare_play=("$cpu" "$wakeups")
+  stop
+fi
+
+# ratio A B: A / B to two places, or "-" where B is nothing or zero.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == "-" || b + 0 == 0) print "-"; else printf "%.1f", a / b }'; }
+per_event=$(awk -v w="${play[1]}" -v s="${play[3]}" -v n="$events" 'BEGIN { if (n == 0) print "-"; else printf "%.2f", w * s / n }')
 
 # verdict CONDITION: "ok" when the awk condition holds, else "MISSED".
 verdict() { if awk "BEGIN { exit !($1) }"; then echo ok; else echo MISSED; fi; }
 v_frame=$(verdict "$worst_frame >= 0 && $worst_frame <= 300")
 v_idle=$(verdict "${idle[0]} < 0.5")
 v_wake=$(verdict "${idle[1]} <= 1")
-v_play=$(verdict "${play[0]} < 2")
+v_play=$(verdict "${play[0]} < 0.5")
+v_per_event=$(verdict "\"$per_event\" != \"-\" && $per_event <= 3")
 v_mem=$(verdict "$hwm_kb * 1024 < 60 * 1000 * 1000")
 missed=0
-[ "$v_frame$v_idle$v_wake$v_play$v_mem" = okokokokok ] || missed=1
+[ "$v_frame$v_idle$v_wake$v_play$v_per_event$v_mem" = okokokokokok ] || missed=1
 
 echo "window: first frame ${frames[*]} ms over $launches launches, worst $worst_frame ms (target <= 300): $v_frame"
 echo "window: idle at the title over ${idle[3]} s: CPU ${idle[0]} % of a core (target < 0.5): $v_idle"
 echo "window: idle wake-ups ${idle[1]} a second, all $threads threads; main thread ${idle[2]} (target <= 1): $v_wake"
-echo "window: playing section 1 over ${play[3]} s: CPU ${play[0]} % of a core (target < 2): $v_play"
-echo "window: playing wake-ups ${play[1]} a second, all threads; main thread ${play[2]}"
+echo "window: playing section 1 over ${play[3]} s: CPU ${play[0]} % of a core (target < 0.5): $v_play; bare Qt window ${bare_play[0]} %, ratio $(ratio "${play[0]}" "${bare_play[0]}")"
+echo "window: playing wake-ups ${play[1]} a second, all threads; main thread ${play[2]}; bare Qt window ${bare_play[1]}, ratio $(ratio "${play[1]}" "${bare_play[1]}")"
+echo "window: $events timer events of the game in that time: $per_event wake-ups per timer event (target <= 3): $v_per_event"
+echo "window: bare Qt window idle: CPU ${bare_idle[0]} % of a core, ${bare_idle[1]} wake-ups a second"
 echo "window: peak memory (VmHWM) $((hwm_kb / 1024)) MiB = $((hwm_kb * 1024 / 1000000)) MB (target < 60 MB): $v_mem"
 exit "$missed"

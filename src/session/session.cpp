@@ -18,6 +18,10 @@ PixelRect label_box(const LabelStyle& s) { return twips_box(s.left, s.top, s.wid
 Session::Session(std::uint64_t seed, Observer observer)
     : form_(std::make_unique<Frmzorbin>(seed)), observer_(std::move(observer)) {
   handler("Load", -1, [&] { form_->Form_Load(); });
+  for_each_image(std::as_const(*form_),
+                 [&](std::string_view, int, const Image& im) { images_.push_back(&im); });
+  for_each_label(std::as_const(*form_),
+                 [&](std::string_view, const Label& l) { labels_.push_back(&l); });
 }
 
 Session::~Session() = default;
@@ -131,28 +135,62 @@ void Session::notice_changes() {
   }
 }
 
+namespace {
+
+PixelRect bounding(const PixelRect& a, const PixelRect& b) {
+  const int x = std::min(a.x, b.x);
+  const int y = std::min(a.y, b.y);
+  return {x, y, std::max(a.x + a.width, b.x + b.width) - x,
+          std::max(a.y + a.height, b.y + b.height) - y};
+}
+
+long area(const PixelRect& r) { return static_cast<long>(r.width) * r.height; }
+
+// Joins places that overlap or touch where their bounding box covers little
+// more than the two (a figure's four quarters, its old and new place), so a
+// frame has a few places to draw, not dozens.
+void join_neighbours(std::vector<PixelRect>& places) {
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (std::size_t a = 0; a < places.size(); ++a) {
+      for (std::size_t b = a + 1; b < places.size(); ++b) {
+        const PixelRect box = bounding(places[a], places[b]);
+        if (area(box) > area(places[a]) + area(places[b])) continue;
+        places[a] = box;
+        places[b] = places.back();
+        places.pop_back();
+        joined = true;
+        --b;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<PixelRect> Session::take_damage() {
   notice_changes();
   if (first_frame_) {
     first_frame_ = false;
     damage_.assign(1, kPlayfieldRect);
   }
+  join_neighbours(damage_);
   return std::exchange(damage_, {});
 }
 
 void Session::draw_list(const PixelRect& clip, DrawList& out) const {
   out.images.clear();
   out.labels.clear();
-  for_each_image(*form_, [&](std::string_view, int, const Image& im) {
-    if (!im.Visible) return;
-    const PixelRect place = picture_rect(im.Left, im.Top);
-    if (clip.intersects(place)) out.images.push_back({im.picture, place.x, place.y});
-  });
-  for_each_label(*form_, [&](std::string_view, const Label& l) {
-    if (!l.Visible) return;
-    const PixelRect box = label_box(l.style);
-    if (clip.intersects(box)) out.labels.push_back({l.Caption.get(), &l.style, box});
-  });
+  for (const Image* im : images_) {
+    if (!im->Visible) continue;
+    const PixelRect place = picture_rect(im->Left, im->Top);
+    if (clip.intersects(place)) out.images.push_back({im->picture, place.x, place.y});
+  }
+  for (const Label* l : labels_) {
+    if (!l->Visible) continue;
+    const PixelRect box = label_box(l->style);
+    if (clip.intersects(box)) out.labels.push_back({l->Caption.get(), &l->style, box});
+  }
 }
 
 DrawList Session::draw_list() const {

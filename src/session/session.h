@@ -35,6 +35,7 @@ enum class MenuCommand { Start, Stop, Exit };
 // The menu's Enabled states as the form sets them.
 struct MenuState {
   bool file, start, stop, exit;
+  friend bool operator==(const MenuState&, const MenuState&) = default;
 };
 
 // One visible picture, at its place in playfield pixels.
@@ -134,6 +135,9 @@ class Session {
   std::int64_t offset_ = 0;
   std::set<int> held_;  // key codes pressed and not yet released
 
+  // Every image and label of the form, in drawing order.
+  std::vector<const Image*> images_;
+  std::vector<const Label*> labels_;
   ChangeList changes_;
   std::vector<PixelRect> damage_;
   bool first_frame_ = true;

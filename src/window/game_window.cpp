@@ -122,8 +122,10 @@ class PlayfieldView : public QWidget {
     p.setClipRegion(event->region());
     p.translate(t.topLeft());
     p.scale(t.width() / kPlayfieldWidth, t.height() / kPlayfieldHeight);
-    owner_.paintLabels(
-        p, pixel_rect(p.transform().inverted().mapRect(event->rect()).adjusted(-1, -1, 1, 1)));
+    const QTransform to_playfield = p.transform().inverted();
+    QRegion where;
+    for (const QRect& r : event->region()) where += to_playfield.mapRect(r).adjusted(-1, -1, 1, 1);
+    owner_.paintLabels(p, where);
     p.end();
     owner_.painted();
   }
@@ -209,22 +211,16 @@ void GameWindow::showCentred() {
 QImage GameWindow::render() const {
   QImage img(kPlayfieldWidth, kPlayfieldHeight, QImage::Format_RGB32);
   img.fill(Qt::black);
+  paintPicturesInto(img, img.rect());
   QPainter p(&img);
-  paintPictures(p, kPlayfieldRect);
-  paintLabels(p, kPlayfieldRect);
+  paintLabels(p, qrect(kPlayfieldRect));
   return img;
 }
 
-void GameWindow::paintPictures(QPainter& p, const PixelRect& clip) const {
-  session_.draw_list(clip, draw_);
-  for (const DrawImage& im : draw_.images) {
-    p.drawImage(QPoint(im.x, im.y), tiles_[static_cast<std::size_t>(im.picture)]);
-  }
-}
-
-void GameWindow::paintLabels(QPainter& p, const PixelRect& clip) const {
-  session_.draw_list(clip, draw_);
+void GameWindow::paintLabels(QPainter& p, const QRegion& where) const {
+  session_.draw_list(pixel_rect(where.boundingRect()), draw_);
   for (const DrawLabel& l : draw_.labels) {
+    if (!where.intersects(qrect(l.box))) continue;
     auto font = fonts_.find(l.style);
     if (font == fonts_.end()) font = fonts_.emplace(l.style, label_font(*l.style)).first;
     const QRect box = qrect(l.box);
@@ -240,21 +236,35 @@ void GameWindow::paintLabels(QPainter& p, const PixelRect& clip) const {
   }
 }
 
+void GameWindow::paintPicturesInto(QImage& img, const QRect& place) const {
+  // Straight into the image's rows: the pictures are opaque, each covers
+  // what is under it, so this is what a painter would do, without one.
+  const QRect r = place & img.rect();
+  if (r.isEmpty()) return;
+  const auto row = [&](int y) { return reinterpret_cast<QRgb*>(img.scanLine(y)); };
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    std::fill(row(y) + r.left(), row(y) + r.right() + 1, qRgb(0, 0, 0));
+  }
+  session_.draw_list(pixel_rect(r), draw_);
+  for (const DrawImage& im : draw_.images) {
+    const QRect at = QRect(im.x, im.y, kPictureSize, kPictureSize) & r;
+    if (at.isEmpty()) continue;
+    const QImage& t = tiles_[static_cast<std::size_t>(im.picture)];
+    for (int y = at.top(); y <= at.bottom(); ++y) {
+      const auto* from =
+          reinterpret_cast<const QRgb*>(t.constScanLine(y - im.y)) + (at.left() - im.x);
+      std::copy(from, from + at.width(), row(y) + at.left());
+    }
+  }
+}
+
 const QImage& GameWindow::frame() {
   if (frame_.isNull()) {
     frame_ = QImage(kPlayfieldWidth, kPlayfieldHeight, QImage::Format_RGB32);
-    frame_.fill(Qt::black);
-    QPainter p(&frame_);
-    paintPictures(p, kPlayfieldRect);
-  } else if (!stale_.isEmpty()) {
-    // Only where something changed, place by place: black, then the
-    // pictures that reach into it.
-    QPainter p(&frame_);
-    for (const QRect& r : stale_) {
-      p.setClipRect(r);
-      p.fillRect(r, Qt::black);
-      paintPictures(p, pixel_rect(r));
-    }
+    paintPicturesInto(frame_, frame_.rect());
+  } else {
+    // Only where something changed, place by place.
+    for (const QRect& r : stale_) paintPicturesInto(frame_, r);
   }
   stale_ = QRegion();
   return frame_;
@@ -319,6 +329,8 @@ void GameWindow::rearm() {
 
 void GameWindow::syncMenu() {
   const MenuState m = session_.menu_state();
+  if (m == shown_menu_) return;
+  shown_menu_ = m;
   file_->menuAction()->setEnabled(m.file);
   start_->setEnabled(m.start);
   stop_->setEnabled(m.stop);

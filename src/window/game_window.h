@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 #include "session/session.h"
@@ -93,10 +94,10 @@ class GameWindow : public QMainWindow {
   // The playfield's pictures at 1x, brought up to date where the screen
   // changed; the labels are drawn over them at the screen's resolution.
   const QImage& frame();
-  // Draw the pictures, or the labels, that reach into the clip (playfield
-  // pixels), in drawing order.
-  void paintPictures(QPainter& p, const PixelRect& clip) const;
-  void paintLabels(QPainter& p, const PixelRect& clip) const;
+  // Draw the pictures (on black), or the labels, that reach into the place
+  // (playfield pixels), in drawing order.
+  void paintPicturesInto(QImage& img, const QRect& place) const;
+  void paintLabels(QPainter& p, const QRegion& where) const;
   void painted();
 
   Session& session_;
@@ -119,6 +120,8 @@ class GameWindow : public QMainWindow {
   int repaints_ = 0;
   mutable DrawList draw_;
 
+  // The menu's states as last shown; none yet before the first sync.
+  std::optional<MenuState> shown_menu_;
   Replay* replay_ = nullptr;
   std::function<void()> replay_done_;
   bool stopped_ = false;

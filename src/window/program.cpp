@@ -243,6 +243,12 @@ int window_main(int argc, char** argv) {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
   }
 
+  // The window repaints small places many times a second. Sent through the
+  // X connection they cost less than the shared-memory image, which makes
+  // every flush wait for the server before the image may be drawn on again
+  // (a round trip and two wake-ups per frame).
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+
   display_at_start = std::getenv("DISPLAY");
   toolkit_handler = qInstallMessageHandler(display_message);
   QApplication app(argc, argv);
