@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -145,7 +146,7 @@ class WebGame {
       const LabelStyle& s = *l.style;
       labels_.push_back({l.box.x, l.box.y, l.box.width, l.box.height,
                          (s.colour.r << 16) | (s.colour.g << 8) | s.colour.b,
-                         static_cast<std::int32_t>(s.points * 100 + 0.5), s.bold, s.italic,
+                         static_cast<std::int32_t>(std::lround(s.points * 100)), s.bold, s.italic,
                          address(l.caption.data()), static_cast<std::int32_t>(l.caption.size())});
     }
     return static_cast<int>(labels_.size());
