@@ -43,6 +43,9 @@ void Frmzorbin::Form_Load() {
 }
 
 void Frmzorbin::scatter(i16* list, int n, int a, int b) {
+  // Duplicates are redrawn from b values, so at most b entries can all
+  // differ; every list scattered has room for more than b.
+  if (n > b) n = b;
   for (i = 0; i < n; ++i) list[i] = static_cast<i16>(draw(a));
   bool clean = false;
   while (!clean) {

@@ -1,12 +1,15 @@
 #include "sim/sim.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace zorbin {
@@ -28,8 +31,10 @@ LineRead read_line(std::istream& in, std::string& text) {
     try {
       c = buf->sbumpc();
     } catch (...) {
+      // A line cut short by a read error is not run: "keydown 3" may have
+      // been "keydown 37".
       in.setstate(std::ios::badbit);
-      return text.empty() ? LineRead::End : LineRead::Line;
+      return LineRead::End;
     }
     if (c == std::char_traits<char>::eof()) {
       in.setstate(std::ios::eofbit);
@@ -72,12 +77,6 @@ std::optional<std::uint64_t> unsigned_number(std::string_view s) {
   return v;
 }
 
-template <class T>
-bool fits(long long v) {
-  return v >= static_cast<long long>(std::numeric_limits<T>::min()) &&
-         v <= static_cast<long long>(std::numeric_limits<T>::max());
-}
-
 // Finds FIELD or FIELD(K) in the record and calls f(name, v) with the
 // field (entry K of an array field); returns an error text, or what f
 // returns ("" when all is well).
@@ -108,22 +107,186 @@ std::string visit_field(S& s, std::string_view target, F&& f) {
   return error;
 }
 
+// What `set` lets a field of the record hold: the values the game itself
+// gives it, as runs lo, lo + step, ..., hi. Set beyond them, the game would
+// run where its rules never take it (a lift phase past the cycle, more mines
+// than places to scatter them to).
+struct Run {
+  long long lo, hi, step;
+};
+using Runs = std::vector<Run>;
+
+constexpr Run only(long long v) { return {v, v, 1}; }
+constexpr Run from_to(long long lo, long long hi, long long step = 1) { return {lo, hi, step}; }
+Runs values(std::initializer_list<long long> vs) {
+  Runs runs;
+  for (const long long v : vs) runs.push_back(only(v));
+  return runs;
+}
+
+// The score is a 32-bit whole number; it bounds how far a game can get.
+constexpr long long kMaxScore = std::numeric_limits<i32>::max();
+constexpr long long kLifeEvery = 5000;
+constexpr long long kHousesPerSection = 10;
+constexpr long long kMinePlaces = 14;
+constexpr long long kLadderGroups = 6;
+
+// A house's worth in section s: 100, 20 more each section up to section 10.
+constexpr long long house_value(long long s) { return 100 + 20 * (std::min(s, 10LL) - 1); }
+// The points of the first k sections, all their houses collected.
+constexpr long long paid(long long k) {
+  if (k <= 10) return kHousesPerSection * (100 * k + 10 * k * (k - 1));
+  return paid(10) + (k - 10) * kHousesPerSection * house_value(10);
+}
+// The last section a game gets to before its score outgrows 32 bits.
+constexpr long long kMaxSection =
+    11 + (kMaxScore - paid(10)) / (kHousesPerSection * house_value(10));
+static_assert(paid(10) == 19000 && paid(kMaxSection - 1) <= kMaxScore &&
+              paid(kMaxSection) > kMaxScore);
+// Five lives and one for every 5000 points.
+constexpr long long kMaxLives = 5 + kMaxScore / kLifeEvery;
+
+const Runs* range_of(std::string_view field) {
+  static const Runs flag = {from_to(0, 1)};
+  static const Runs direction = values({0, 1, 3, 4});
+  static const std::vector<std::pair<std::string_view, Runs>> ranges = {
+      // Loop counters: where the form's loops leave them.
+      {"i", {from_to(0, 24)}},
+      {"j", {from_to(0, kMinePlaces)}},
+      {"score", {from_to(0, kMaxScore)}},
+      {"highscore", {from_to(0, kMaxScore)}},
+      {"lives", {from_to(0, kMaxLives)}},
+      {"lifepoints", {from_to(0, kLifeEvery - 1)}},
+      {"itemvalue", {only(0), from_to(house_value(1), house_value(10), 20)}},
+      {"collected", flag},
+      {"itemsleft", {from_to(0, kHousesPerSection)}},
+      {"section", {from_to(0, kMaxSection)}},
+      {"dying", flag},
+      {"blinkcount", {from_to(0, 200)}},
+      {"houses", {from_to(0, 20)}},
+      {"mines", {from_to(0, kMinePlaces - 1)}},
+      {"minecount", {from_to(0, kMinePlaces)}},
+      {"ladders", {from_to(0, kLadderGroups - 1)}},
+      {"laddercount", {from_to(0, kLadderGroups)}},
+      // The player's grid: jumps reach two tiles above floor 1's standing
+      // row, a crouch one tile below floor 5's.
+      {"playerx", {from_to(0, 9250, 250)}},
+      {"playery", {from_to(815, 6565, 250)}},
+      {"direction", direction},
+      {"climbdir", {from_to(0, 4, 2)}},
+      {"moving", flag},
+      {"facing", direction},
+      {"walkframe", flag},
+      {"crouch", flag},
+      {"onladder", flag},
+      {"jumpphase", {only(0), from_to(3, 5)}},
+      {"jumpstage", {from_to(0, 6)}},
+      {"onlift", flag},
+      {"liftphase", {from_to(0, 52)}},
+      // 0 until the lift first moves, then its stops down the shaft.
+      {"lifty", values({0,    2075, 2330, 2570, 2825, 3080, 3320, 3575, 3830, 4070,
+                        4325, 4580, 4820, 5075, 5315, 5570, 5825, 6075, 6320, 6570})},
+      {"liftmoving", flag},
+      {"rightkey", flag},
+      {"downkey", flag},
+      {"leftkey", flag},
+      {"upkey", flag},
+      {"spacekey", flag},
+      {"goright", flag},
+      {"godown", flag},
+      {"goleft", flag},
+      {"goup", flag},
+      {"enemyactive", flag},
+      {"enemyside", flag},
+      {"enemyemerge", {from_to(0, 22)}},
+      // Out of play at (0, 0); in play on the grid from the pipes down to
+      // two tiles past the left edge of the bottom floor.
+      {"enemyx", {from_to(-500, 9250, 250)}},
+      {"enemyy", {only(0), from_to(1315, 6315, 250)}},
+      {"enemydir", {from_to(0, 5)}},
+      {"enemystep", {only(0), from_to(40, 44), from_to(50, 54)}},
+  };
+  for (const auto& [name, runs] : ranges) {
+    if (name == field) return &runs;
+  }
+  return nullptr;
+}
+
+bool holds(const Runs& runs, long long v) {
+  for (const Run& r : runs) {
+    if (v >= r.lo && v <= r.hi && (v - r.lo) % r.step == 0) return true;
+  }
+  return false;
+}
+
+// "0, 3, 4 or 5", "0 to 9250 in steps of 250".
+std::string describe(const Runs& runs) {
+  std::vector<std::string> parts;
+  for (const Run& r : runs) {
+    if ((r.hi - r.lo) / r.step < 3) {
+      for (long long v = r.lo; v <= r.hi; v += r.step) parts.push_back(std::to_string(v));
+    } else {
+      parts.push_back(std::to_string(r.lo) + " to " + std::to_string(r.hi) +
+                      (r.step == 1 ? "" : " in steps of " + std::to_string(r.step)));
+    }
+  }
+  std::string text;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) text += k + 1 == parts.size() ? " or " : ", ";
+    text += parts[k];
+  }
+  return text;
+}
+
+// Counts that the new sections raise must leave room for what they count:
+// up to section 10 each adds a mine, from section 5 to 10 each a ladder group.
+std::string counts_fit(const GameState& s) {
+  const long long section = s.section;
+  const long long mines_to_come = std::max(0LL, 10 - section);
+  if (s.minecount + mines_to_come > kMinePlaces) {
+    return "minecount " + std::to_string(s.minecount) + " does not go with section " +
+           std::to_string(section) +
+           ": each new section up to 10 adds a mine to the 14 places, so section " +
+           std::to_string(section) + " holds at most " +
+           std::to_string(kMinePlaces - mines_to_come);
+  }
+  const long long ladders_to_come = std::max(0LL, 10 - std::max(section, 4LL));
+  if (s.laddercount + ladders_to_come > kLadderGroups) {
+    return "laddercount " + std::to_string(s.laddercount) + " does not go with section " +
+           std::to_string(section) +
+           ": each new section from 5 to 10 adds a ladder group to the 6, so section " +
+           std::to_string(section) + " holds at most " +
+           std::to_string(kLadderGroups - ladders_to_come);
+  }
+  return "";
+}
+
 // `set FIELD VALUE` or `set FIELD(K) VALUE`; returns an error text or "".
 std::string set_field(GameState& s, std::string_view target, std::string_view value_text) {
   const auto value = whole_number(value_text);
   if (!value) return "'" + std::string(value_text) + "' is not a whole number";
-  return visit_field(s, target, [&](const char* field, auto& v) -> std::string {
+  GameState next = s;
+  bool count = false;
+  std::string error = visit_field(next, target, [&](const char* field, auto& v) -> std::string {
     using V = std::remove_reference_t<decltype(v)>;
     if constexpr (std::is_same_v<V, float>) {
       return "rnd cannot be set";
     } else {
-      if (!fits<V>(*value)) {
-        return "value " + std::to_string(*value) + " outside the width of " + field;
+      const Runs* range = range_of(field);
+      if (!range) return std::string(field) + " has no range to set it in";
+      if (!holds(*range, *value)) {
+        return std::string(target) + " " + std::to_string(*value) + ": the game only reaches " +
+               describe(*range);
       }
       v = static_cast<V>(*value);
+      const std::string_view name = field;
+      count = name == "section" || name == "minecount" || name == "laddercount";
       return "";
     }
   });
+  if (error.empty() && count) error = counts_fit(next);
+  if (error.empty()) s = next;
+  return error;
 }
 
 // The whole number a field holds (rnd, too, always holds one).
