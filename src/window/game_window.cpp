@@ -18,6 +18,8 @@
 #include <string_view>
 #include <utility>
 
+#include "window/icon.h"
+
 namespace zorbin {
 
 namespace {
@@ -32,24 +34,9 @@ QImage tile(Picture p) {
   return img;
 }
 
-// The player's set A, 34 x 34, the black around him left clear, drawn
-// large with crisp pixels.
+// The player's set A drawn large with crisp pixels.
 QIcon player_icon() {
-  QImage figure(2 * kPictureSize, 2 * kPictureSize, QImage::Format_ARGB32);
-  figure.fill(Qt::transparent);
-  const std::array<Picture, 4> quarters = {Picture::Oma1, Picture::Oma2, Picture::Oma3,
-                                           Picture::Oma4};
-  for (int q = 0; q < 4; ++q) {
-    for (int y = 0; y < kPictureSize; ++y) {
-      for (int x = 0; x < kPictureSize; ++x) {
-        const std::uint32_t rgb = pixel(quarters[static_cast<std::size_t>(q)], x, y);
-        if (rgb != 0) {
-          figure.setPixel((q % 2) * kPictureSize + x, (q / 2) * kPictureSize + y,
-                          0xFF000000u | rgb);
-        }
-      }
-    }
-  }
+  const QImage figure = player_figure();
   QIcon icon;
   for (int scale : {1, 2, 4, 8}) {
     icon.addPixmap(QPixmap::fromImage(
