@@ -303,8 +303,14 @@ std::optional<long long> read_field(const GameState& s, std::string_view target,
 
 }  // namespace
 
+Sim::Sim(std::uint64_t seed) : Sim(seed, std::unique_ptr<Trace>()) {}
+
+// Only this constructor makes a trace writer, so a program that never
+// prints a trace (the web page) carries none of the writer's code.
 Sim::Sim(std::uint64_t seed, std::ostream* trace)
-    : trace_(trace ? std::make_unique<TraceWriter>(*trace) : nullptr) {
+    : Sim(seed, trace ? std::make_unique<TraceWriter>(*trace) : std::unique_ptr<Trace>()) {}
+
+Sim::Sim(std::uint64_t seed, std::unique_ptr<Trace> trace) : trace_(std::move(trace)) {
   own_session_ = std::make_unique<Session>(seed, [this](const HandlerRun& run) {
     if (observer_) observer_(run.event);
     if (trace_) trace_->handler(run);

@@ -31,9 +31,10 @@ struct ExpectError : ScriptError {
 
 class Sim {
  public:
-  // Runs Load at 0 ms (and prints its line when tracing). With trace null,
-  // nothing is printed: the fast path.
-  explicit Sim(std::uint64_t seed = 0, std::ostream* trace = nullptr);
+  // Runs Load at 0 ms, printing nothing: the fast path.
+  explicit Sim(std::uint64_t seed = 0);
+  // The same, printing the trace (the Load line first) when trace is set.
+  Sim(std::uint64_t seed, std::ostream* trace);
   // Runs script lines on a session of someone else's (a replay in a window):
   // no trace, and Load has already run there.
   explicit Sim(Session& session);
@@ -81,7 +82,9 @@ class Sim {
   const Frmzorbin& form() const { return session_->form(); }
 
  private:
-  std::unique_ptr<TraceWriter> trace_;
+  Sim(std::uint64_t seed, std::unique_ptr<Trace> trace);
+
+  std::unique_ptr<Trace> trace_;
   std::function<void(std::string_view)> observer_;
   std::unique_ptr<Session> own_session_;
   Session* session_ = nullptr;
