@@ -67,7 +67,7 @@ step_to() {
     [ "$x" -eq "$want" ] && return 0
     key=Left
     [ "$x" -lt "$want" ] && key=Right
-    xdotool keydown "$key" sleep 0.035 keyup "$key"
+    xdotool keydown "$key" sleep 0.025 keyup "$key"
     sleep 0.15
   done
   fail "the player did not get to $want in 40 single steps (he stands at $x $y)"
@@ -106,10 +106,10 @@ xdotool key F2
 until_seen 50 stands_at 7500 6315 || fail "F2 did not show the player at (7500, 6315)"
 banner_up || fail "no section banner after F2"
 
-# The first key starts the ticks 70 ms on: held some 230 ms it makes three
+# The first key starts the ticks 70 ms on: held some 220 ms it makes three
 # steps to the foot of the ladder at 6750; single steps put right what the
 # timing did not.
-xdotool keydown Left sleep 0.23 keyup Left
+xdotool keydown Left sleep 0.22 keyup Left
 sleep 0.2
 step_to 6750
 # Up held: five steps up the ladder, and he stands on floor 4; held on
