@@ -121,6 +121,8 @@ TEST(GameControl, StopShowsThePlayerDeadAndKeepsTheHighScore) {
   EXPECT_EQ(f.Imgoma[12].Top, 4065);
   EXPECT_EQ(f.highscore, 700);
   EXPECT_EQ(f.Lblhigh2.Caption, " 700");
+  EXPECT_FALSE(f.Lblsection1.Visible);  // stopped at the banner, which goes
+  EXPECT_FALSE(f.Lblsection2.Visible);
 
   // A lower score, and an equal one, leave the high score alone; the next
   // game shows it from its start.
@@ -135,8 +137,16 @@ TEST(GameControl, ANewGameClearsWhatAStopInMidMovementLeft) {
   Sim sim;
   sim.run(
       "menu start\nset jumpstage 4\nset crouch 1\nset facing 3\nset onladder 1\nset onlift 1\n"
-      "set walkframe 1\nmenu stop\nmenu start\n");
-  const Frmzorbin& f = sim.form();
+      "set walkframe 1\nmenu stop\n");
+  Frmzorbin& f = sim.form();
+  // Stopped while enemies came out of both pipes: the mouths are half open.
+  f.Imgpuolikas1.Visible = true;
+  f.Imgpuolikas2.Visible = true;
+  for (std::size_t k = 3; k <= 6; ++k) f.Imgvihrea[k].Visible = false;
+  sim.run("menu start\n");
+  EXPECT_FALSE(f.Imgpuolikas1.Visible);
+  EXPECT_FALSE(f.Imgpuolikas2.Visible);
+  for (std::size_t k = 3; k <= 6; ++k) EXPECT_TRUE(f.Imgvihrea[k].Visible) << k;
   EXPECT_EQ(f.jumpstage, 0);
   EXPECT_EQ(f.crouch, 0);
   EXPECT_EQ(f.facing, 0);

@@ -73,6 +73,30 @@ TEST(Movement, WalksAndClimbsWithTheKeyHeld) {
   }
 }
 
+// A ladder step leaves the climb under way and its key latched, so the
+// command re-approves the next step on the next tick.
+TEST(Movement, ALadderStepKeepsTheClimbAndItsLatch) {
+  struct Case {
+    const char* setup;
+    int key, y, climbdir;
+  };
+  const Case cases[] = {
+      {"set playerx 6750\nset playery 5065\n", kKeyDown, 5315, 2},
+      {"set playerx 6750\n", kKeyUp, 6065, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    Play p(c.setup);
+    p.down(c.key);
+    p.ticks(1);
+    EXPECT_EQ(p.f().playery, c.y);
+    EXPECT_EQ(p.f().climbdir, c.climbdir);
+    EXPECT_EQ(p.f().moving, 1);
+    EXPECT_EQ(p.f().downkey + p.f().godown, c.key == kKeyDown ? 2 : 0);
+    EXPECT_EQ(p.f().upkey + p.f().goup, c.key == kKeyUp ? 2 : 0);
+  }
+}
+
 TEST(Movement, ClimbEndsAsTheRulesSay) {
   // At the top floor the up latch is dropped with the last step.
   Play top("set playerx 1000\nset playery 2565\n");

@@ -231,13 +231,13 @@ def faults_in(tree: Path, rel: str) -> dict[str, list[Fault]]:
         op = m.group(1)
         for new in FLIPS[op]:
             found["compare"].append(
-                Fault("compare", rel, line_of(text, m.start()), f"{op} -> {new}",
+                Fault("compare", rel, line_of(text, m.start()), flip(code, m, new),
                       (Edit(m.start(), m.end(), new),)))
 
     for m in LOGIC.finditer(code):
         new = "||" if m.group(1) == "&&" else "&&"
         found["logic"].append(
-            Fault("logic", rel, line_of(text, m.start()), f"{m.group(1)} -> {new}",
+            Fault("logic", rel, line_of(text, m.start()), flip(code, m, new),
                   (Edit(m.start(), m.end(), new),)))
 
     # Statements: only where one starts on its own line inside a body.
@@ -277,6 +277,14 @@ def faults_in(tree: Path, rel: str) -> dict[str, list[Fault]]:
                       f"`{squash(ra)}` <-> `{squash(rb)}`",
                       (Edit(a0, a1, rb), Edit(b0, b1, ra))))
     return found
+
+
+def flip(code: str, m: re.Match, new: str, around: int = 14) -> str:
+    """`a < b` -> `a <= b`, with a little of the line on either side."""
+    begin = max(code.rfind("\n", 0, m.start()) + 1, m.start() - around)
+    end = min(code.find("\n", m.end()) % (len(code) + 1), m.end() + around)
+    left, right = code[begin:m.start()].lstrip(), code[m.end():end].rstrip()
+    return f"`{left}{m.group(1)}{right}` -> `{left}{new}{right}`"
 
 
 def squash(s: str, width: int = 40) -> str:
