@@ -1,5 +1,6 @@
 // The game tick with all four enemies in play: the player standing at the start
-// place, the lift running, every check of the tick made.
+// place, the lift running, every check of the tick made. Each figure comes with
+// its ratio to the same ticks with the rule tables evaluated row by row.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "against_reference.h"
 #include "sim/sim.h"
 
 namespace zorbin {
@@ -53,12 +55,15 @@ void report(benchmark::State& state, Clock::time_point start, std::int64_t seen)
 }
 
 // Four enemies kept in play: STEP runs once an iteration, and the enemies
-// are put back every round before they walk out of play.
+// are put back every round before they walk out of play. The rules are
+// evaluated as `evaluation` says; with `compare`, the ratio to the plain
+// reference follows, measured on the same game.
 template <typename Step>
-void in_rounds(benchmark::State& state, Step step) {
+void in_rounds(benchmark::State& state, Evaluation evaluation, bool compare, Step step) {
   Sim sim(11);
   sim.run("menu start\nkeydown 65\n");
   Frmzorbin& f = sim.form();
+  f.evaluation = evaluation;
   put_back(f);
   int n = 0;
   std::int64_t seen = 0;
@@ -73,19 +78,39 @@ void in_rounds(benchmark::State& state, Step step) {
   }
   report(state, start, seen);
   state.counters["player_killed"] = f.dying;  // 0: no death cut the work short
+  if (!compare) return;
+  bench::against_reference(state, [&](Evaluation e) {
+    f.evaluation = e;
+    constexpr int kRounds = 500;
+    for (int r = 0; r < kRounds; ++r) {
+      put_back(f);
+      for (int t = 0; t < kRound; ++t) step(f);
+    }
+    benchmark::DoNotOptimize(f.enemyx);
+    return std::int64_t{kRounds} * kRound;
+  });
 }
 
+void tick(Frmzorbin& f) { f.Tmr2_Timer(); }
+
+void enemies_and_contact(Frmzorbin& f) {
+  f.vihollisliike();
+  f.enemy_contact();
+}
+
+void BM_TickFourEnemiesReference(benchmark::State& state) {
+  in_rounds(state, Evaluation::in_order, false, tick);
+}
+BENCHMARK(BM_TickFourEnemiesReference);
+
 void BM_TickFourEnemies(benchmark::State& state) {
-  in_rounds(state, [](Frmzorbin& f) { f.Tmr2_Timer(); });
+  in_rounds(state, Evaluation::indexed, true, tick);
 }
 BENCHMARK(BM_TickFourEnemies);
 
 // The enemies' share of the tick.
 void BM_EnemiesAndContact(benchmark::State& state) {
-  in_rounds(state, [](Frmzorbin& f) {
-    f.vihollisliike();
-    f.enemy_contact();
-  });
+  in_rounds(state, Evaluation::indexed, true, enemies_and_contact);
 }
 BENCHMARK(BM_EnemiesAndContact);
 

@@ -1,9 +1,11 @@
 // The game tick over a scripted play of section 1 (walking, climbing,
-// crouching, jumping), with no trace: the time per tick of the model.
+// crouching, jumping), with no trace: the time per tick of the model, and its
+// ratio to the same play with the rule tables evaluated row by row.
 #include <benchmark/benchmark.h>
 
 #include <array>
 
+#include "against_reference.h"
 #include "sim/sim.h"
 
 namespace {
@@ -46,20 +48,24 @@ int play_ticks() {
   return n;
 }
 
+void play(zorbin::Sim& sim) {
+  for (const Hold& h : kPlay) {
+    sim.keydown(h.key);
+    sim.wait(static_cast<std::int64_t>(kTickMs) * h.ticks);
+    sim.keyup(h.key);
+  }
+  benchmark::DoNotOptimize(sim.form().playerx);
+}
+
 void BM_TickSection1(benchmark::State& state) {
   const int per_play = play_ticks();
   std::int64_t ticks = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     state.PauseTiming();
     zorbin::Sim sim(0);
     sim.menu_start();
     state.ResumeTiming();
-    for (const Hold& h : kPlay) {
-      sim.keydown(h.key);
-      sim.wait(static_cast<std::int64_t>(kTickMs) * h.ticks);
-      sim.keyup(h.key);
-    }
-    benchmark::DoNotOptimize(sim.form().playerx);
+    play(sim);
     state.PauseTiming();
     if (sim.form().dying != 0 || !sim.form().Tmr2.Enabled()) {
       state.SkipWithError("the scripted play ended before its last tick");
@@ -71,6 +77,20 @@ void BM_TickSection1(benchmark::State& state) {
   state.counters["ticks"] = static_cast<double>(per_play);
   state.counters["time_per_tick"] = benchmark::Counter(
       static_cast<double>(ticks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // The same play with the rule tables evaluated row by row: a few plays
+  // each way, the games set up before the clock starts.
+  zorbin::bench::against_reference(state, [per_play](zorbin::Evaluation e) {
+    constexpr int kPlays = 20;
+    std::int64_t n = 0;
+    for (int p = 0; p < kPlays; ++p) {
+      zorbin::Sim sim(0);
+      sim.menu_start();
+      sim.form().evaluation = e;
+      play(sim);
+      n += per_play;
+    }
+    return n;
+  });
 }
 BENCHMARK(BM_TickSection1)->Unit(benchmark::kMicrosecond);
 

@@ -2,8 +2,11 @@
 // exactly, gets its points and perhaps an extra life; then either the section ends or the hazard
 // checks run.
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "game/frmzorbin.h"
+#include "game/grid_index.h"
 #include "playfield/geometry.h"
 #include "playfield/layout.h"
 
@@ -42,16 +45,44 @@ static_assert(pick_ups_match_the_layout(), "a house is picked up standing on it,
 
 constexpr i32 kLifeEvery = 5000;
 
+// Which pick-up, if any, lies at each place of the grid.
+constexpr PlaceIndex<std::uint32_t> index_pick_ups() {
+  PlaceIndex<std::uint32_t> index;
+  for (std::size_t k = 0; k < kPickUps.size(); ++k) {
+    index.add(grid_row(kPickUps[k].playery), grid_column(kPickUps[k].playerx), k);
+  }
+  return index;
+}
+constexpr bool pick_ups_on_the_grid() {
+  for (const PickUp& p : kPickUps) {
+    if (grid_row(p.playery) < 0 || grid_column(p.playerx) < 0) return false;
+  }
+  return kPickUps.size() <= 32;
+}
+static_assert(pick_ups_on_the_grid(), "every pick-up place is a place of the grid");
+constexpr PlaceIndex<std::uint32_t> kPickUpAt = index_pick_ups();
+
+void pick_up(Frmzorbin& f, std::size_t k) {
+  f.Imgtalo1[k].Visible = false;
+  f.Imgtalo2[k].Visible = false;
+  f.Imgtalo3[k].Visible = false;
+  f.Imgtalo4[k].Visible = false;
+  f.collected = 1;
+}
+
 }  // namespace
 
 void Frmzorbin::tarkistus1() {
-  for (std::size_t k = 0; k < kPickUps.size(); ++k) {
-    if (Imgtalo1[k].Visible && playerx == kPickUps[k].playerx && playery == kPickUps[k].playery) {
-      Imgtalo1[k].Visible = false;
-      Imgtalo2[k].Visible = false;
-      Imgtalo3[k].Visible = false;
-      Imgtalo4[k].Visible = false;
-      collected = 1;
+  if (evaluation == Evaluation::in_order) {
+    for (std::size_t k = 0; k < kPickUps.size(); ++k) {
+      if (Imgtalo1[k].Visible && playerx == kPickUps[k].playerx && playery == kPickUps[k].playery) {
+        pick_up(*this, k);
+      }
+    }
+  } else {
+    for (std::uint32_t here = kPickUpAt.at(playerx, playery); here != 0;) {
+      const std::size_t k = take_first(here);
+      if (Imgtalo1[k].Visible) pick_up(*this, k);
     }
   }
   if (collected == 1) {

@@ -1,8 +1,10 @@
 // Meeting an enemy: the last check of the tick. Player and enemy are both two
 // tiles square and touch when their corners are one tile apart in any of the
 // eight directions; on exactly the same place they do not.
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "game/frmzorbin.h"
 
@@ -25,13 +27,29 @@ constexpr std::array<Offset, 8> kTouching = {{
     {+250, 0},     // one tile right
 }};
 
+// How far above or below an enemy a touching player can be.
+constexpr i32 kMostAbove =
+    std::min_element(kTouching.begin(), kTouching.end(), [](Offset a, Offset b) {
+      return a.dy < b.dy;
+    })->dy;
+constexpr i32 kMostBelow =
+    std::max_element(kTouching.begin(), kTouching.end(), [](Offset a, Offset b) {
+      return a.dy < b.dy;
+    })->dy;
+
 }  // namespace
 
 // Every test runs every tick, also after a death found earlier.
 void Frmzorbin::enemy_contact() {
+  const bool in_order = evaluation == Evaluation::in_order;
   for (i = 0; i <= 3; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (!in_order) {
+      // An enemy out of play, or on a row too far from the player's, touches nothing.
+      const std::int64_t dy = std::int64_t{playery} - enemyy[k];
+      if (enemyactive[k] != 1 || dy < kMostAbove || dy > kMostBelow) continue;
+    }
     for (const Offset& o : kTouching) {
-      const auto k = static_cast<std::size_t>(i);
       if (enemyactive[k] == 1 && playerx == enemyx[k] + o.dx && playery == enemyy[k] + o.dy) {
         kuolema();
       }

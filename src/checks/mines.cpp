@@ -2,8 +2,11 @@
 // tile to either side of it. Every test that fires calls the death; the hazard checks always go on
 // to the position rules.
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "game/frmzorbin.h"
+#include "game/grid_index.h"
 #include "playfield/geometry.h"
 #include "playfield/layout.h"
 
@@ -59,12 +62,41 @@ constexpr bool mines_match_the_layout() {
 }
 static_assert(mines_match_the_layout(), "the mine places are the layout's");
 
+// Which mines kill at each place of the grid.
+constexpr PlaceIndex<std::uint16_t> index_deadly_places() {
+  PlaceIndex<std::uint16_t> index;
+  for (std::size_t k = 0; k < kMinePlaces.size(); ++k) {
+    for (const i32 x : kMinePlaces[k].deadly) {
+      index.add(grid_row(kMinePlaces[k].playery), grid_column(x), k);
+    }
+  }
+  return index;
+}
+constexpr bool deadly_places_on_the_grid() {
+  for (const MinePlace& m : kMinePlaces) {
+    for (const i32 x : m.deadly) {
+      if (grid_row(m.playery) < 0 || grid_column(x) < 0) return false;
+    }
+  }
+  return kMinePlaces.size() <= 16;
+}
+static_assert(deadly_places_on_the_grid(), "every deadly place is a place of the grid");
+constexpr PlaceIndex<std::uint16_t> kDeadlyAt = index_deadly_places();
+
 }  // namespace
 
 void Frmzorbin::tarkistus2() {
-  for (std::size_t k = 0; k < kMinePlaces.size(); ++k) {
-    for (const i32 x : kMinePlaces[k].deadly) {
-      if (Imgmiina1[k].Visible && playerx == x && playery == kMinePlaces[k].playery) kuolema();
+  if (evaluation == Evaluation::in_order) {
+    for (std::size_t k = 0; k < kMinePlaces.size(); ++k) {
+      for (const i32 x : kMinePlaces[k].deadly) {
+        if (Imgmiina1[k].Visible && playerx == x && playery == kMinePlaces[k].playery) kuolema();
+      }
+    }
+  } else {
+    // A mine's three deadly places differ, so it fires at most once.
+    for (std::uint16_t here = kDeadlyAt.at(playerx, playery); here != 0;) {
+      const std::size_t k = take_first(here);
+      if (Imgmiina1[k].Visible) kuolema();
     }
   }
   tarkistus3();

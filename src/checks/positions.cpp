@@ -3,7 +3,11 @@
 // ladders, the places between floors and the lift shaft, each as one row.
 // Every row is tested every time, in order, on the values the rows before it
 // have left; a row that fires does not stop the rest.
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 
 #include "game/frmzorbin.h"
 #include "playfield/geometry.h"
@@ -85,7 +89,7 @@ constexpr NoGroup5 no_group5{true};
 // What a row does when it fires. A shift moves the player one tile into the
 // hole or shaft he is half over (or up to the standing row) before the death
 // is drawn there.
-enum class Effect { die, right_die, left_die, up_die, board };
+enum class Effect : std::uint8_t { die, right_die, left_die, up_die, board };
 constexpr Effect die = Effect::die;
 constexpr Effect right_die = Effect::right_die;  // x + 250, die
 constexpr Effect left_die = Effect::left_die;    // x - 250, die
@@ -243,38 +247,227 @@ constexpr std::array<PositionRule, 104> kRules = {{
 }};
 // clang-format on
 
-bool applies(const Frmzorbin& f, const PositionRule& r) {
+[[gnu::always_inline]] inline bool applies(const Frmzorbin& f, const PositionRule& r) {
   return r.x.holds(f.playerx) && r.y.holds(f.playery) && r.lift.holds(f.lifty) &&
          (!r.still.tested || f.jumpphase == 0) &&
          (!r.crouch.tested || f.crouch == r.crouch.value) && (!r.onlift.tested || f.onlift == 0) &&
          (!r.ladder.tested || !f.Imgltikas[20].Visible);
 }
 
+void fire(Frmzorbin& f, Effect effect) {
+  switch (effect) {
+    case Effect::die:
+      f.kuolema();
+      break;
+    case Effect::right_die:
+      f.playerx = f.playerx + kTile;
+      f.kuolema();
+      break;
+    case Effect::left_die:
+      f.playerx = f.playerx - kTile;
+      f.kuolema();
+      break;
+    case Effect::up_die:
+      f.playery = f.playery - kTile;
+      f.kuolema();
+      break;
+    case Effect::board:
+      f.onlift = 1;
+      break;
+  }
+}
+
+void in_order(Frmzorbin& f) {
+  for (const PositionRule& r : kRules) {
+    if (applies(f, r)) fire(f, r.effect);
+  }
+}
+
+// ---- The rows as the game tests them ----
+
+// A column's test as one closed range of values, or as everything outside
+// one: a test is one comparison, whatever its kind.
+struct Range {
+  i32 lo = std::numeric_limits<i32>::min();
+  i32 hi = std::numeric_limits<i32>::max();
+  bool outside = false;
+
+  constexpr bool holds(i32 v) const {
+    using u32 = std::uint32_t;
+    const bool in =
+        static_cast<u32>(v) - static_cast<u32>(lo) <= static_cast<u32>(hi) - static_cast<u32>(lo);
+    return in != outside;
+  }
+};
+
+constexpr Range range_of(const Test& t) {
+  switch (t.op) {
+    case Test::eq:
+      return {t.a, t.a, false};
+    case Test::ne:
+      return {t.a, t.a, true};
+    case Test::between:
+      return {t.a + 1, t.b - 1, false};
+    case Test::above:
+      return {t.a + 1, std::numeric_limits<i32>::max(), false};
+    case Test::below:
+      return {std::numeric_limits<i32>::min(), t.a - 1, false};
+    case Test::none:
+      break;
+  }
+  return {};
+}
+
+// The flag columns as bits: a row holds when the player has every bit it needs.
+enum : std::uint8_t {
+  kStill = 1,      // jumpphase = 0
+  kStanding = 2,   // crouch = 0
+  kCrouching = 4,  // crouch = 1
+  kOffLift = 8,    // onlift = 0
+  kNoGroup5 = 16,  // Imgltikas(20) hidden
+};
+
+constexpr std::uint8_t needs_of(const PositionRule& r) {
+  std::uint8_t needs = 0;
+  if (r.still.tested) needs |= kStill;
+  if (r.crouch.tested) needs |= r.crouch.value == 0 ? kStanding : kCrouching;
+  if (r.onlift.tested) needs |= kOffLift;
+  if (r.ladder.tested) needs |= kNoGroup5;
+  return needs;
+}
+
+std::uint8_t flags_of(const Frmzorbin& f) {
+  std::uint8_t have = 0;
+  if (f.jumpphase == 0) have |= kStill;
+  if (f.crouch == 0) have |= kStanding;
+  if (f.crouch == 1) have |= kCrouching;
+  if (f.onlift == 0) have |= kOffLift;
+  if (!f.Imgltikas[20].Visible) have |= kNoGroup5;
+  return have;
+}
+
+// A row without its y column, which the index below stands for.
+struct Compiled {
+  Range x;
+  Range lift;
+  std::uint8_t needs;
+  Effect effect;
+};
+
+constexpr std::array<Compiled, kRules.size()> compile() {
+  std::array<Compiled, kRules.size()> rows{};
+  for (std::size_t n = 0; n < kRules.size(); ++n) {
+    const PositionRule& r = kRules[n];
+    rows[n] = {range_of(r.x), range_of(r.lift), needs_of(r), r.effect};
+  }
+  return rows;
+}
+constexpr std::array<Compiled, kRules.size()> kCompiled = compile();
+
+// The ranges answer as the tests do, at and beside every bound of every
+// test, and the crouch column only ever asks for 0 or 1.
+constexpr bool agrees(const Test& t) {
+  const Range r = range_of(t);
+  if (t.op == Test::between && t.b - t.a < 2) return false;  // nothing would hold
+  for (i32 bound : {t.a, t.b}) {
+    for (i32 d : {-1, 0, 1}) {
+      if (r.holds(bound + d) != t.holds(bound + d)) return false;
+    }
+  }
+  for (i32 v : {std::numeric_limits<i32>::min(), 0, std::numeric_limits<i32>::max()}) {
+    if (r.holds(v) != t.holds(v)) return false;
+  }
+  return true;
+}
+
+constexpr bool compiled_rows_agree() {
+  for (const PositionRule& r : kRules) {
+    if (!agrees(r.x) || !agrees(r.y) || !agrees(r.lift)) return false;
+    if (r.crouch.tested && r.crouch.value != 0 && r.crouch.value != 1) return false;
+  }
+  return true;
+}
+static_assert(compiled_rows_agree(), "every test is one closed range or its outside");
+
+// For each grid row, the rows whose y test holds there, in table order.
+constexpr std::size_t rows_on_grid() {
+  std::size_t count = 0;
+  for (int g = 0; g < kGridRows; ++g) {
+    for (const PositionRule& r : kRules) count += r.y.holds(kRowOrigin + g * kTile) ? 1 : 0;
+  }
+  return count;
+}
+
+struct GridIndex {
+  std::array<std::uint16_t, kGridRows + 1> start{};  // rows of grid row g: start[g] to start[g + 1]
+  std::array<std::uint8_t, rows_on_grid()> rows{};
+};
+
+constexpr GridIndex index_rows() {
+  GridIndex index;
+  std::size_t at = 0;
+  for (int g = 0; g < kGridRows; ++g) {
+    index.start[static_cast<std::size_t>(g)] = static_cast<std::uint16_t>(at);
+    for (std::size_t n = 0; n < kRules.size(); ++n) {
+      if (kRules[n].y.holds(kRowOrigin + g * kTile))
+        index.rows[at++] = static_cast<std::uint8_t>(n);
+    }
+  }
+  index.start[kGridRows] = static_cast<std::uint16_t>(at);
+  return index;
+}
+constexpr GridIndex kByGridRow = index_rows();
+
+static_assert(kRules.size() < 256, "row numbers fit the index");
+
+// The same rows, in the same order, on the values the rows before have
+// left; only the rows that can hold on the player's row are tested. A row
+// that moves the player to another row goes on with the later rows there.
+void indexed(Frmzorbin& f) {
+  std::size_t next = 0;  // the first row not yet tested
+  for (;;) {
+    const i32 y = f.playery;
+    const int g = grid_row(y);
+    if (g < 0) {  // between two grid rows or off the playfield: every row in full
+      for (std::size_t n = next; n < kRules.size(); ++n) {
+        if (!applies(f, kRules[n])) continue;
+        fire(f, kRules[n].effect);
+        if (f.playery != y) {
+          next = n + 1;
+          break;
+        }
+      }
+      if (f.playery == y) return;
+      continue;
+    }
+    const auto* p = kByGridRow.rows.data() + kByGridRow.start[static_cast<std::size_t>(g)];
+    const auto* const last =
+        kByGridRow.rows.data() + kByGridRow.start[static_cast<std::size_t>(g) + 1];
+    if (next > 0) p = std::lower_bound(p, last, next);
+    i32 x = f.playerx;
+    i32 lifty = f.lifty;
+    std::uint8_t have = flags_of(f);
+    for (; p != last; ++p) {
+      const Compiled& r = kCompiled[*p];
+      if (!r.x.holds(x) || !r.lift.holds(lifty) || (r.needs & ~have) != 0) continue;
+      fire(f, r.effect);
+      if (f.playery != y) break;
+      x = f.playerx;
+      lifty = f.lifty;
+      have = flags_of(f);
+    }
+    if (p == last) return;
+    next = *p + 1u;
+  }
+}
+
 }  // namespace
 
 void Frmzorbin::tarkistus3() {
-  for (const PositionRule& r : kRules) {
-    if (!applies(*this, r)) continue;
-    switch (r.effect) {
-      case Effect::die:
-        kuolema();
-        break;
-      case Effect::right_die:
-        playerx = playerx + kTile;
-        kuolema();
-        break;
-      case Effect::left_die:
-        playerx = playerx - kTile;
-        kuolema();
-        break;
-      case Effect::up_die:
-        playery = playery - kTile;
-        kuolema();
-        break;
-      case Effect::board:
-        onlift = 1;
-        break;
-    }
+  if (evaluation == Evaluation::in_order) {
+    in_order(*this);
+  } else {
+    indexed(*this);
   }
   enemy_contact();
 }

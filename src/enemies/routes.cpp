@@ -8,6 +8,7 @@
 
 #include "enemies/sprites.h"
 #include "game/frmzorbin.h"
+#include "game/grid_index.h"
 #include "playfield/geometry.h"
 
 namespace zorbin::enemies {
@@ -18,6 +19,8 @@ struct Lefts {
   i32 from;
   i32 to;
   bool any;
+
+  constexpr bool holds(i32 x) const { return any || (from <= x && x <= to); }
 };
 
 constexpr Lefts at(i32 x) { return {x, x, false}; }
@@ -161,8 +164,7 @@ constexpr std::array<Rule, 61> kRoutes = {{
 
 bool holds(const Frmzorbin& f, std::size_t k, const Rule& r) {
   if (f.enemyy[k] != r.top || f.enemyactive[k] != 1) return false;
-  const i32 x = f.enemyx[k];
-  if (!r.left.any && (x < r.left.from || x > r.left.to)) return false;
+  if (!r.left.holds(f.enemyx[k])) return false;
   const Also& a = r.also;
   if (a.code != -1 && f.enemydir[k] != a.code) return false;
   if (a.lift == LiftTest::Level && f.lifty != a.lifty) return false;
@@ -226,11 +228,88 @@ void perform(Frmzorbin& f, std::size_t k, const Act& act) {
   }
 }
 
+// ---- Finding the rules by the enemy's place ----
+
+// A rule holds only at its own Top and its Lefts. For each place of the grid
+// (a row and a column), the set of rules that can hold there, worked out
+// from the table; the rules' other conditions are tested as they come.
+using RuleSet = std::uint64_t;
+static_assert(kRoutes.size() <= 64, "a rule set holds every rule");
+
+constexpr bool on_the_grid() {
+  for (const Rule& r : kRoutes) {
+    if (grid_row(r.top) < 0) return false;
+    if (!r.left.any && (grid_column(r.left.from) < 0 || grid_column(r.left.to) < 0)) return false;
+  }
+  return true;
+}
+static_assert(on_the_grid(), "every rule names rows and columns of the grid");
+
+struct RouteIndex {
+  std::array<RuleSet, kGridRows> by_row{};  // for a Left between or beyond the columns
+  PlaceIndex<RuleSet> by_place;
+};
+
+constexpr RouteIndex index_routes() {
+  RouteIndex index;
+  for (std::size_t n = 0; n < kRoutes.size(); ++n) {
+    const Rule& r = kRoutes[n];
+    const int g = grid_row(r.top);
+    index.by_row[static_cast<std::size_t>(g)] |= RuleSet{1} << n;
+    for (int c = 0; c < kGridColumns; ++c) {
+      if (r.left.holds(kColumnOrigin + c * kTile)) index.by_place.add(g, c, n);
+    }
+  }
+  return index;
+}
+constexpr RouteIndex kRouteIndex = index_routes();
+
+RuleSet rules_at(i32 x, i32 y) {
+  const int g = grid_row(y);
+  if (g < 0) return 0;
+  const int c = grid_column(x);
+  const auto row = static_cast<std::size_t>(g);
+  return c < 0 ? kRouteIndex.by_row[row]
+               : kRouteIndex.by_place.sets[row][static_cast<std::size_t>(c)];
+}
+
+// The plain reference, kept out of line (as is test_rules below) so that
+// the indexed path for an enemy no rule can meet stays a few instructions.
+[[gnu::noinline]] void in_order(Frmzorbin& f, std::size_t k) {
+  for (const Rule& r : kRoutes) {
+    if (holds(f, k, r)) perform(f, k, r.act);
+  }
+}
+
+// The same rules, in the same order, on the values the rules before have
+// left, starting with the rules that can hold at the enemy's place: after a
+// rule that holds, the later rules that can hold where the enemy is now (a
+// nudge moves it a column, leaving play moves it off the grid).
+[[gnu::noinline]] void test_rules(Frmzorbin& f, std::size_t k, RuleSet left) {
+  while (left != 0) {
+    const std::size_t n = take_first(left);
+    const Rule& r = kRoutes[n];
+    if (!holds(f, k, r)) continue;
+    perform(f, k, r.act);
+    const RuleSet later = ~((RuleSet{2} << n) - 1);
+    left = rules_at(f.enemyx[k], f.enemyy[k]) & later;
+  }
+}
+
+// An enemy out of play, or at a place no rule names, is tested no further.
+void indexed(Frmzorbin& f, std::size_t k) {
+  if (f.enemyactive[k] != 1) return;
+  const RuleSet can_hold = rules_at(f.enemyx[k], f.enemyy[k]);
+  if (can_hold != 0) test_rules(f, k, can_hold);
+}
+
 }  // namespace
 
 void route_rules(Frmzorbin& f, std::size_t k) {
-  for (const Rule& r : kRoutes) {
-    if (holds(f, k, r)) perform(f, k, r.act);
+  if (f.evaluation == Evaluation::in_order) {
+    in_order(f, k);
+  } else {
+    indexed(f, k);
   }
 }
 

@@ -24,7 +24,8 @@ inline constexpr SpriteSet kOvih = {&Controls::Imgovih1, &Controls::Imgovih2, &C
 
 // Puts enemy k's set with its top-left corner at (x, y): the four Lefts
 // first, then the four Tops.
-inline void place_set(Frmzorbin& f, const SpriteSet& s, std::size_t k, i32 x, i32 y) {
+[[gnu::always_inline]] inline void place_set(Frmzorbin& f, const SpriteSet& s, std::size_t k, i32 x,
+                                             i32 y) {
   place_2x2((f.*s[0])[k], (f.*s[1])[k], (f.*s[2])[k], (f.*s[3])[k], x, y);
 }
 

@@ -17,9 +17,18 @@ inline constexpr int kKeyRight = 39;
 inline constexpr int kKeyDown = 40;
 inline constexpr int kKeySpace = 32;
 
+// How the rule tables are evaluated: the route rules, the position rules,
+// the pick-ups, the mines and the enemy contact test. The game uses indexes
+// worked out from the tables when it is compiled, so it tests only the rows
+// that can hold; testing every row in table order is the plain reference
+// the tests and the benchmarks hold the indexes against. Both do the same.
+enum class Evaluation : std::uint8_t { indexed, in_order };
+
 class Frmzorbin : public FormModel, public GameState {
  public:
   explicit Frmzorbin(std::uint64_t seed = 0) : FormModel(seed) {}
+
+  Evaluation evaluation = Evaluation::indexed;
 
   // Runs the Timer event of timer n (2 to 5) after begin_tick(n).
   void fire_timer(int n);

@@ -17,7 +17,7 @@ inline constexpr int kSetE = 17;  // walking, second walk frame
 
 // Quarter q (0 to 3) of the set whose first quarter is Imgoma(first).
 inline Image& quarter(Frmzorbin& f, int first, int q) {
-  return f.Imgoma[static_cast<std::size_t>(first + q)];
+  return f.Imgoma[static_cast<std::size_t>(first) + static_cast<std::size_t>(q)];
 }
 
 // Puts a set with its top-left corner at (x, y): the Left of the four

@@ -66,6 +66,35 @@ inline constexpr int kBottomCrouchRow = kCrouchRows.back();
 // rows: kRowOrigin plus a multiple of kTile.
 inline constexpr int kRowOrigin = kTopRow % kTile;
 
+// The rows of the grid from the top of the playfield to its bottom: row g
+// has its Top at kRowOrigin + g * kTile.
+inline constexpr int kGridRows = (kPlayfieldHeight * kTwipsPerPixel - kRowOrigin) / kTile + 1;
+
+// The grid row whose Top is y, or -1 when y lies between two rows or off
+// the playfield.
+constexpr int grid_row(std::int32_t y) {
+  const std::uint32_t from_origin = static_cast<std::uint32_t>(y) - std::uint32_t{kRowOrigin};
+  if (from_origin % kTile != 0) return -1;
+  const std::uint32_t g = from_origin / kTile;
+  return g < kGridRows ? static_cast<int>(g) : -1;
+}
+
+// The columns of the grid, from two tiles beyond the left wall (where the
+// enemies walk out of play) to the right edge: column c has its Left at
+// kColumnOrigin + c * kTile.
+inline constexpr int kColumnOrigin = -2 * kTile;
+inline constexpr int kGridColumns = (kPlayfieldWidth * kTwipsPerPixel - kColumnOrigin) / kTile;
+
+// The grid column whose Left is x, or -1 when x lies between two columns or
+// off the grid.
+constexpr int grid_column(std::int32_t x) {
+  const std::uint32_t from_origin =
+      static_cast<std::uint32_t>(x) - static_cast<std::uint32_t>(kColumnOrigin);
+  if (from_origin % kTile != 0) return -1;
+  const std::uint32_t c = from_origin / kTile;
+  return c < kGridColumns ? static_cast<int>(c) : -1;
+}
+
 // The player's start place: the bottom floor, left of the lift shaft.
 inline constexpr int kStartX = 7500;
 inline constexpr int kStartY = kBottomRow;
@@ -120,7 +149,8 @@ inline constexpr std::array<QuarterOffset, 4> kQuarterOffsets = {{
 
 // The Lefts of a figure's four quarters for its left edge x.
 template <class Img>
-void set_2x2_lefts(Img& q1, Img& q2, Img& q3, Img& q4, std::int32_t x) {
+[[gnu::always_inline]] inline void set_2x2_lefts(Img& q1, Img& q2, Img& q3, Img& q4,
+                                                 std::int32_t x) {
   q1.Left = x + kQuarterOffsets[0].dx;
   q2.Left = x + kQuarterOffsets[1].dx;
   q3.Left = x + kQuarterOffsets[2].dx;
@@ -129,7 +159,8 @@ void set_2x2_lefts(Img& q1, Img& q2, Img& q3, Img& q4, std::int32_t x) {
 
 // The Tops of a figure's four quarters for its top edge y.
 template <class Img>
-void set_2x2_tops(Img& q1, Img& q2, Img& q3, Img& q4, std::int32_t y) {
+[[gnu::always_inline]] inline void set_2x2_tops(Img& q1, Img& q2, Img& q3, Img& q4,
+                                                std::int32_t y) {
   q1.Top = y + kQuarterOffsets[0].dy;
   q2.Top = y + kQuarterOffsets[1].dy;
   q3.Top = y + kQuarterOffsets[2].dy;
@@ -139,7 +170,8 @@ void set_2x2_tops(Img& q1, Img& q2, Img& q3, Img& q4, std::int32_t y) {
 // Puts a figure's four quarters with its top-left corner at (x, y): the
 // four Lefts, then the four Tops.
 template <class Img>
-void place_2x2(Img& q1, Img& q2, Img& q3, Img& q4, std::int32_t x, std::int32_t y) {
+[[gnu::always_inline]] inline void place_2x2(Img& q1, Img& q2, Img& q3, Img& q4, std::int32_t x,
+                                             std::int32_t y) {
   set_2x2_lefts(q1, q2, q3, q4, x);
   set_2x2_tops(q1, q2, q3, q4, y);
 }
