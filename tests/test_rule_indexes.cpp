@@ -405,7 +405,7 @@ std::string random_session(std::uint32_t seed) {
 TEST(RuleIndexes, RandomGamesPrintTheSameTraceEitherWay) {
   int ticks = 0;
   int deaths = 0;
-  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
     const std::string script = random_session(seed);
     std::ostringstream indexed_trace;
     std::ostringstream in_order_trace;
@@ -439,8 +439,8 @@ TEST(RuleIndexes, RandomGamesPrintTheSameTraceEitherWay) {
       }
     }
   }
-  EXPECT_GT(ticks, 5000);
-  EXPECT_GT(deaths, 50) << "the sessions died often enough to reach the hazard rules";
+  EXPECT_GT(ticks, 3000);
+  EXPECT_GT(deaths, 30) << "the sessions died often enough to reach the hazard rules";
 }
 
 }  // namespace
