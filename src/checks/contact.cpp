@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/frmzorbin.h"
+#include "playfield/geometry.h"
 
 namespace zorbin {
 
@@ -26,6 +27,21 @@ constexpr std::array<Offset, 8> kTouching = {{
     {-250, 0},     // one tile left
     {+250, 0},     // one tile right
 }};
+
+// The eight places one tile away, each once.
+constexpr bool eight_neighbours() {
+  for (std::size_t n = 0; n < kTouching.size(); ++n) {
+    const Offset& o = kTouching[n];
+    if (o.dx != -kTile && o.dx != 0 && o.dx != kTile) return false;
+    if (o.dy != -kTile && o.dy != 0 && o.dy != kTile) return false;
+    if (o.dx == 0 && o.dy == 0) return false;
+    for (std::size_t m = 0; m < n; ++m) {
+      if (kTouching[m].dx == o.dx && kTouching[m].dy == o.dy) return false;
+    }
+  }
+  return kTouching.size() == 8;
+}
+static_assert(eight_neighbours(), "a player touches an enemy one tile away in any direction");
 
 // How far above or below an enemy a touching player can be.
 constexpr i32 kMostAbove =

@@ -155,6 +155,16 @@ constexpr std::array<JumpStep, 5> kJumpLeft = {{
     {54, false, -250, +250, 0, 3},
 }};
 
+// Every step of an arc moves one tile sideways and at most one tile up or down.
+constexpr bool tile_steps(const std::array<JumpStep, 5>& arc) {
+  for (const JumpStep& s : arc) {
+    if (s.dx != kTile && s.dx != -kTile) return false;
+    if (s.dy != kTile && s.dy != 0 && s.dy != -kTile) return false;
+  }
+  return true;
+}
+static_assert(tile_steps(kJumpRight) && tile_steps(kJumpLeft), "an arc moves a tile a step");
+
 // The steps are tested from the last one back, so the step a row sets is
 // not performed again in the same tick.
 void jump_step(Frmzorbin& f, std::size_t k, const std::array<JumpStep, 5>& arc) {
