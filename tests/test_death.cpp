@@ -244,7 +244,19 @@ TEST(Death, TheLastLifeEndsTheGameWithTheHighScoreRaised) {
           std::to_string(c.highscore) + "\n");
     g.first_tick();
     EXPECT_EQ(g.f.Lbllives2.Caption, " 0");
+    // What a death may leave of the movement: all of it is cleared when
+    // the blink ends, also when the game ends there.
+    g.run(
+        "set climbdir 4\nset jumpphase 4\nset jumpstage 2\nset direction 3\nset facing 3\n"
+        "set crouch 1\nset onlift 1\n");
     g.run(death_ticks(21 + 200));
+    EXPECT_EQ(g.f.climbdir, 0);
+    EXPECT_EQ(g.f.jumpphase, 0);
+    EXPECT_EQ(g.f.jumpstage, 0);
+    EXPECT_EQ(g.f.direction, 4);
+    EXPECT_EQ(g.f.facing, 0);
+    EXPECT_EQ(g.f.crouch, 0);
+    EXPECT_EQ(g.f.onlift, 0);
     EXPECT_EQ(g.f.lives, 0);
     EXPECT_EQ(g.f.dying, 1);
     EXPECT_EQ(g.f.highscore, c.raised);

@@ -127,6 +127,7 @@ TEST(EnemyEmergence, TimelineFromEitherPipe) {
     f.enemyx[0] = f.enemyy[0] = 0;
     f.enemydir[0] = 0;
     Image& half = f.*p.half;
+    half.Top = 1325;  // where an earlier appearance left it
 
     for (int t = 1; t <= 22; ++t) {
       SCOPED_TRACE(t);
