@@ -15,17 +15,19 @@
 
 namespace zorbin::bench {
 
-// STRETCH(evaluation) does one stretch of the work with the rules evaluated
-// that way and returns how many ticks it ran. Adds the counters
-// reference_ns (a tick of the reference) and vs_reference (this figure's
-// share of it: the median over the rounds of indexed / in order).
-template <typename Stretch>
-void against_reference(benchmark::State& state, Stretch stretch) {
+// PREPARE(evaluation) sets up one stretch of the work with the rules
+// evaluated that way, off the clock; RUN() then does it and returns how many
+// ticks it ran. Adds the counters reference_ns (a tick of the reference) and
+// vs_reference (this figure's share of it: the median over the rounds of
+// indexed / in order).
+template <typename Prepare, typename Run>
+void against_reference(benchmark::State& state, Prepare prepare, Run run) {
   using Clock = std::chrono::steady_clock;
   constexpr int kRounds = 11;
   const auto per_tick = [&](Evaluation e) {
+    prepare(e);
     const auto start = Clock::now();
-    const std::int64_t ticks = stretch(e);
+    const std::int64_t ticks = run();
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
            static_cast<double>(ticks);
   };

@@ -79,16 +79,17 @@ void in_rounds(benchmark::State& state, Evaluation evaluation, bool compare, Ste
   report(state, start, seen);
   state.counters["player_killed"] = f.dying;  // 0: no death cut the work short
   if (!compare) return;
-  bench::against_reference(state, [&](Evaluation e) {
-    f.evaluation = e;
-    constexpr int kRounds = 500;
-    for (int r = 0; r < kRounds; ++r) {
-      put_back(f);
-      for (int t = 0; t < kRound; ++t) step(f);
-    }
-    benchmark::DoNotOptimize(f.enemyx);
-    return std::int64_t{kRounds} * kRound;
-  });
+  bench::against_reference(
+      state, [&](Evaluation e) { f.evaluation = e; },
+      [&] {
+        constexpr int kRounds = 500;
+        for (int r = 0; r < kRounds; ++r) {
+          put_back(f);
+          for (int t = 0; t < kRound; ++t) step(f);
+        }
+        benchmark::DoNotOptimize(f.enemyx);
+        return std::int64_t{kRounds} * kRound;
+      });
 }
 
 void tick(Frmzorbin& f) { f.Tmr2_Timer(); }

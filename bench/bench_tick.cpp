@@ -4,6 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "against_reference.h"
 #include "sim/sim.h"
@@ -79,18 +82,22 @@ void BM_TickSection1(benchmark::State& state) {
       static_cast<double>(ticks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   // The same play with the rule tables evaluated row by row: a few plays
   // each way, the games set up before the clock starts.
-  zorbin::bench::against_reference(state, [per_play](zorbin::Evaluation e) {
-    constexpr int kPlays = 20;
-    std::int64_t n = 0;
-    for (int p = 0; p < kPlays; ++p) {
-      zorbin::Sim sim(0);
-      sim.menu_start();
-      sim.form().evaluation = e;
-      play(sim);
-      n += per_play;
-    }
-    return n;
-  });
+  constexpr int kPlays = 20;
+  std::vector<std::unique_ptr<zorbin::Sim>> sims;
+  zorbin::bench::against_reference(
+      state,
+      [&sims](zorbin::Evaluation e) {
+        sims.clear();
+        for (int p = 0; p < kPlays; ++p) {
+          sims.push_back(std::make_unique<zorbin::Sim>(0));
+          sims.back()->menu_start();
+          sims.back()->form().evaluation = e;
+        }
+      },
+      [&sims, per_play] {
+        for (auto& sim : sims) play(*sim);
+        return std::int64_t{kPlays} * per_play;
+      });
 }
 BENCHMARK(BM_TickSection1)->Unit(benchmark::kMicrosecond);
 

@@ -230,9 +230,10 @@ void perform(Frmzorbin& f, std::size_t k, const Act& act) {
 
 // ---- Finding the rules by the enemy's place ----
 
-// A rule holds only at its own Top and its Lefts. For each place of the grid
-// (a row and a column), the set of rules that can hold there, worked out
-// from the table; the rules' other conditions are tested as they come.
+// A rule holds only at its own Top and its Lefts, and for its code. For each
+// place of the grid (a row and a column) and for each code, the set of rules
+// that can hold, worked out from the table; the rules' other conditions are
+// tested as they come.
 using RuleSet = std::uint64_t;
 static_assert(kRoutes.size() <= 64, "a rule set holds every rule");
 
@@ -264,13 +265,36 @@ constexpr RouteIndex index_routes() {
 }
 constexpr RouteIndex kRouteIndex = index_routes();
 
-RuleSet rules_at(i32 x, i32 y) {
+// For each travel code, the rules that ask for it or for no code; codes
+// outside 0 to 5 meet only the latter.
+constexpr int kCodes = 6;
+constexpr std::array<RuleSet, kCodes + 1> index_codes() {
+  std::array<RuleSet, kCodes + 1> sets{};
+  for (std::size_t n = 0; n < kRoutes.size(); ++n) {
+    const i32 code = kRoutes[n].also.code;
+    for (int c = 0; c <= kCodes; ++c) {
+      if (code == -1 || (code == c && c < kCodes))
+        sets[static_cast<std::size_t>(c)] |= RuleSet{1} << n;
+    }
+  }
+  return sets;
+}
+constexpr std::array<RuleSet, kCodes + 1> kByCode = index_codes();
+
+RuleSet rules_for(i32 code) {
+  const auto c = static_cast<std::uint32_t>(code);
+  return kByCode[c < kCodes ? c : kCodes];
+}
+
+// The rules that can hold for an enemy at (x, y) travelling with `code`.
+RuleSet rules_at(i32 x, i32 y, i32 code) {
   const int g = grid_row(y);
   if (g < 0) return 0;
   const int c = grid_column(x);
   const auto row = static_cast<std::size_t>(g);
-  return c < 0 ? kRouteIndex.by_row[row]
-               : kRouteIndex.by_place.sets[row][static_cast<std::size_t>(c)];
+  return (c < 0 ? kRouteIndex.by_row[row]
+                : kRouteIndex.by_place.sets[row][static_cast<std::size_t>(c)]) &
+         rules_for(code);
 }
 
 // The plain reference, kept out of line (as is test_rules below) so that
@@ -282,9 +306,10 @@ RuleSet rules_at(i32 x, i32 y) {
 }
 
 // The same rules, in the same order, on the values the rules before have
-// left, starting with the rules that can hold at the enemy's place: after a
-// rule that holds, the later rules that can hold where the enemy is now (a
-// nudge moves it a column, leaving play moves it off the grid).
+// left, starting with the rules that can hold at the enemy's place and code:
+// after a rule that holds, the later rules that can hold for the enemy as it
+// is now (a nudge moves it a column, leaving play moves it off the grid, a
+// turn changes its code).
 [[gnu::noinline]] void test_rules(Frmzorbin& f, std::size_t k, RuleSet left) {
   while (left != 0) {
     const std::size_t n = take_first(left);
@@ -292,14 +317,14 @@ RuleSet rules_at(i32 x, i32 y) {
     if (!holds(f, k, r)) continue;
     perform(f, k, r.act);
     const RuleSet later = ~((RuleSet{2} << n) - 1);
-    left = rules_at(f.enemyx[k], f.enemyy[k]) & later;
+    left = rules_at(f.enemyx[k], f.enemyy[k], f.enemydir[k]) & later;
   }
 }
 
 // An enemy out of play, or at a place no rule names, is tested no further.
 void indexed(Frmzorbin& f, std::size_t k) {
   if (f.enemyactive[k] != 1) return;
-  const RuleSet can_hold = rules_at(f.enemyx[k], f.enemyy[k]);
+  const RuleSet can_hold = rules_at(f.enemyx[k], f.enemyy[k], f.enemydir[k]);
   if (can_hold != 0) test_rules(f, k, can_hold);
 }
 
