@@ -155,6 +155,29 @@ TEST(GameControl, ANewGameClearsWhatAStopInMidMovementLeft) {
   EXPECT_EQ(f.walkframe, 0);
 }
 
+// Stopped in a late section, a new game starts from section 1 again.
+TEST(GameControl, ANewGameAfterALateSectionStartsAtSectionOne) {
+  Sim sim;
+  sim.run(
+      "menu start\nset section 12\nset minecount 14\nset laddercount 6\nset itemvalue 280\n"
+      "set score 5120\nset lives 2\nset lifepoints 120\nset itemsleft 3\nset liftphase 30\n"
+      "menu stop\n");
+  Frmzorbin& f = sim.form();
+  f.Tmr2.setInterval(68);
+  sim.run("menu start\n");
+  EXPECT_EQ(f.section, 1);
+  EXPECT_EQ(f.minecount, 5);
+  EXPECT_EQ(f.laddercount, 0);
+  EXPECT_EQ(f.itemvalue, 100);
+  EXPECT_EQ(f.score, 0);
+  EXPECT_EQ(f.lives, 5);
+  EXPECT_EQ(f.lifepoints, 0);
+  EXPECT_EQ(f.itemsleft, 10);
+  EXPECT_EQ(f.liftphase, 0);
+  EXPECT_EQ(f.Tmr2.Interval(), 70);
+  EXPECT_EQ(f.highscore, 5120);
+}
+
 TEST(GameControl, ExitEndsTheProgramFromAnyState) {
   for (const char* script : {"menu exit\n", "menu start\nkeydown 65\nwait 300\nmenu exit\n",
                              "menu start\nmenu stop\nmenu exit\n"}) {
