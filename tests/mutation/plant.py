@@ -50,20 +50,25 @@ import threading
 import time
 from pathlib import Path
 
-# The game logic: every procedure of the form and the playfield layout.
-# The form model, the pictures, the session, the driver and the window are
-# not planted into.
+# The game logic: every procedure of the form, the playfield layout and the
+# measures they share. The form model, the pictures, the session, the driver
+# and the window are not planted into, nor the declaration of the game state.
 DEFAULT_FILES = [
     "src/checks/*.cpp",
+    "src/checks/*.h",
     "src/enemies/*.cpp",
     "src/enemies/*.h",
     "src/game/*.cpp",
-    "src/game/frmzorbin.h",
+    "src/game/*.h",
     "src/input/*.cpp",
+    "src/input/*.h",
     "src/player/*.cpp",
     "src/player/*.h",
+    "src/playfield/geometry.h",
     "src/playfield/layout.cpp",
+    "src/playfield/layout.h",
 ]
+NOT_PLANTED = {"src/game/state.h"}
 
 KINDS = ["number", "compare", "logic", "drop", "swap"]
 
@@ -292,8 +297,8 @@ def squash(s: str, width: int = 40) -> str:
     return s if len(s) <= width else s[: width - 3] + "..."
 
 
-def all_faults(tree: Path, patterns: list[str]) -> dict[str, list[Fault]]:
-    files = sorted({str(p.relative_to(tree)) for pat in patterns for p in tree.glob(pat)})
+def all_faults(tree: Path, patterns: list[str], skip: set[str]) -> dict[str, list[Fault]]:
+    files = sorted({str(p.relative_to(tree)) for pat in patterns for p in tree.glob(pat)} - skip)
     pool: dict[str, list[Fault]] = {k: [] for k in KINDS}
     for rel in files:
         for kind, fs in faults_in(tree, rel).items():
@@ -430,7 +435,7 @@ def main() -> int:
     for k in kinds:
         if k not in KINDS:
             ap.error(f"unknown kind {k}")
-    pool = all_faults(args.tree, args.files or DEFAULT_FILES)
+    pool = all_faults(args.tree, args.files or DEFAULT_FILES, set() if args.files else NOT_PLANTED)
     faults = draw(pool, args.count, args.seed, kinds)
     if args.only:
         wanted = {int(x) for x in args.only.split(",")}
