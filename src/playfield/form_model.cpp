@@ -4,6 +4,16 @@
 
 namespace zorbin {
 
+void Image::note_change() {
+  noted.done = true;
+  changes.list->images.push_back({this, Left, Top, Visible});
+}
+
+void Label::note_change() {
+  noted.done = true;
+  changes.list->labels.push_back({this, Caption, Visible});
+}
+
 std::string number_caption(std::int64_t n) {
   std::string caption(1, ' ');
   caption += std::to_string(n);
@@ -23,13 +33,22 @@ void Timer::setInterval(std::int32_t ms) {
 FormModel::FormModel(std::uint64_t seed) : random_(seed) {
   for (int n = 1; n <= 5; ++n) timer(n).now_ = &now_;
   apply_layout(*this);
-  for_each_image(*this, [&](std::string_view, int, Image& im) { im.tracking.list = &changes_; });
-  for_each_label(*this, [&](std::string_view, Label& l) { l.tracking.list = &changes_; });
 }
 
 void FormModel::take_changes(ChangeList& out) {
-  for (const auto& was : changes_.images) was.image->tracking.listed = false;
-  for (const auto& was : changes_.labels) was.label->tracking.listed = false;
+  if (!tracking_) {
+    tracking_ = true;
+    for_each_image(*this, [&](std::string_view, int, Image& im) {
+      im.changes.list = &changes_;
+      im.noted.done = false;
+    });
+    for_each_label(*this, [&](std::string_view, Label& l) {
+      l.changes.list = &changes_;
+      l.noted.done = false;
+    });
+  }
+  for (const auto& was : changes_.images) was.image->noted.done = false;
+  for (const auto& was : changes_.labels) was.label->noted.done = false;
   out.images.clear();
   out.labels.clear();
   std::swap(out, changes_);

@@ -37,7 +37,8 @@ struct ChangeList {
 };
 
 // A property of a control: it reads as its value, and a write that really
-// changes it first puts the control on the form's change list. Slot is the
+// changes it first puts the control on the form's change list (while the
+// form tracks changes and the control is not on the list yet). Slot is the
 // one-member struct that holds it, so the control is found from it.
 template <class Control, class Slot, class T>
 class Property {
@@ -47,11 +48,10 @@ class Property {
   Property(const Property&) = default;
   Property& operator=(const Property& o) { return *this = o.v_; }
   Property& operator=(const T& v) {
-    if (!(v_ == v)) {
-      // The slot and its only member share their address.
-      Control::of(*reinterpret_cast<Slot*>(this)).will_change();
-      v_ = v;
-    }
+    // The slot and its only member share their address.
+    Control& c = Control::of(*reinterpret_cast<Slot*>(this));
+    if (!c.noted.done && !(v_ == v)) c.note_change();
+    v_ = v;
     return *this;
   }
   Property& operator+=(const T& d) { return *this = v_ + d; }
@@ -70,14 +70,19 @@ class Property {
   T v_{};
 };
 
-// Where a control notes its changes; copies of a control are not tracked.
-class Tracking {
- public:
-  Tracking() = default;
-  Tracking(const Tracking&) {}
-  Tracking& operator=(const Tracking&) { return *this; }
+// Whether a control has nothing (more) to note on its form's change list
+// until the next frame, and the list: copies of a control are not tracked.
+struct Noted {
+  Noted() = default;
+  Noted(const Noted&) {}
+  Noted& operator=(const Noted&) { return *this; }
+  bool done = true;
+};
+struct ChangeListRef {
+  ChangeListRef() = default;
+  ChangeListRef(const ChangeListRef&) {}
+  ChangeListRef& operator=(const ChangeListRef&) { return *this; }
   ChangeList* list = nullptr;
-  bool listed = false;
 };
 
 struct ImageLeft {
@@ -92,16 +97,14 @@ struct ImageVisible {
 
 struct Image : ImageLeft, ImageTop, ImageVisible {
   Picture picture = Picture::None;  // fixed for the whole run
-  Tracking tracking;
+  Noted noted;
+  ChangeListRef changes;
 
   static Image& of(ImageLeft& s) { return static_cast<Image&>(s); }
   static Image& of(ImageTop& s) { return static_cast<Image&>(s); }
   static Image& of(ImageVisible& s) { return static_cast<Image&>(s); }
-  void will_change() {
-    if (!tracking.list || tracking.listed) return;
-    tracking.listed = true;
-    tracking.list->images.push_back({this, Left, Top, Visible});
-  }
+  // Puts the image on the change list with its look before the change.
+  void note_change();
 };
 
 struct Rgb {
@@ -126,15 +129,13 @@ struct LabelVisible {
 
 struct Label : LabelCaption, LabelVisible {
   LabelStyle style{};
-  Tracking tracking;
+  Noted noted;
+  ChangeListRef changes;
 
   static Label& of(LabelCaption& s) { return static_cast<Label&>(s); }
   static Label& of(LabelVisible& s) { return static_cast<Label&>(s); }
-  void will_change() {
-    if (!tracking.list || tracking.listed) return;
-    tracking.listed = true;
-    tracking.list->labels.push_back({this, Caption, Visible});
-  }
+  // Puts the label on the change list with its look before the change.
+  void note_change();
 };
 
 // The caption form of a number: one space and the decimal digits (" 5").
@@ -327,7 +328,9 @@ class FormModel : public Controls {
   Timer& timer(int n);
 
   // Hands over the images and labels written with new values since the
-  // last call, with how they looked before; they are tracked afresh from here.
+  // last call, with how they looked before; they are tracked afresh from
+  // here. Changes are tracked from the first call on: a form nobody draws
+  // (the simulator's) pays nothing for them.
   void take_changes(ChangeList& out);
 
   // Ending the program: no further event runs.
@@ -342,6 +345,7 @@ class FormModel : public Controls {
   std::int64_t now_ = 0;
   SplitMix64 random_;
   ChangeList changes_;
+  bool tracking_ = false;
   bool ended_ = false;
 };
 
