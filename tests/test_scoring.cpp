@@ -67,6 +67,16 @@ TEST(Scoring, AnExtraLifeComesWithEveryFiveThousandPoints) {
   }
 }
 
+TEST(Scoring, TheScoreStopsAtTheLargestTheRecordHolds) {
+  PlayedGame g;
+  g.show_house(kStartHouse);
+  g.run("set score 2147483600\nset itemvalue 100\n");
+  g.first_tick();
+  EXPECT_EQ(g.f.score, 2147483647);
+  EXPECT_EQ(g.f.Lblscore2.Caption, " 2147483647");
+  EXPECT_EQ(g.f.itemsleft, 9);  // the house still counts
+}
+
 // The enemy stands still one tile right of the start place: it has no
 // direction to step in, and no route rule of the bottom floor applies there.
 TEST(Scoring, APickUpIsCountedBeforeTheDeathOfTheSameTick) {

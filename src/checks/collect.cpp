@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "game/frmzorbin.h"
 #include "game/grid_index.h"
@@ -44,6 +45,7 @@ constexpr bool pick_ups_match_the_layout() {
 static_assert(pick_ups_match_the_layout(), "a house is picked up standing on it, covering it");
 
 constexpr i32 kLifeEvery = 5000;
+constexpr i32 kMaxScore = std::numeric_limits<i32>::max();
 
 // Which pick-up, if any, lies at each place of the grid.
 constexpr PlaceIndex<std::uint32_t> index_pick_ups() {
@@ -88,7 +90,9 @@ void Frmzorbin::tarkistus1() {
   if (collected == 1) {
     collected = 0;
     itemsleft = itemsleft - 1;
-    score = score + itemvalue;
+    // The score stops at the largest the record holds instead of running
+    // past it.
+    score = score > kMaxScore - itemvalue ? kMaxScore : score + itemvalue;
     lifepoints = static_cast<i16>(lifepoints + itemvalue);
     Lblscore2.Caption = number_caption(score);
     if (lifepoints > kLifeEvery - 1) {
