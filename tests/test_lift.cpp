@@ -186,5 +186,29 @@ TEST(LiftInPlay, RidesFromFloor2ToFloor3) {
   EXPECT_TRUE(f.Tmr2.Enabled());
 }
 
+// Whole ticks: walking right across the lift as it leaves floor 2, the
+// player is carried off the floor's row; there the walk command finds no
+// row to walk on and stops the walk.
+TEST(LiftInPlay, AWalkAcrossTheLiftStopsWhenItCarriesHimOffTheFloor) {
+  Sim sim(4);
+  sim.run("menu start\nset playerx 8000\nset playery 2565\nset liftphase 15\n");
+  Frmzorbin& f = sim.form();
+  for (auto& m : f.Imgmiina1) m.Visible = false;
+  sim.run("keydown 39\nwait 70\n");  // liftphase 15: the lift waits; he steps onto it
+  EXPECT_EQ(f.playerx, 8250);
+  EXPECT_EQ(f.onlift, 1);
+  sim.run("wait 70\n");  // liftphase 16: carried down a row, he steps on
+  EXPECT_EQ(f.playerx, 8500);
+  EXPECT_EQ(f.playery, 2815);
+  sim.run("wait 70\n");  // liftphase 17: no walk from there
+  EXPECT_EQ(f.playerx, 8500);
+  EXPECT_EQ(f.playery, 3065);
+  EXPECT_EQ(f.direction, 0);
+  EXPECT_EQ(f.moving, 0);
+  EXPECT_EQ(f.rightkey, 1);
+  EXPECT_EQ(f.onlift, 1);
+  EXPECT_EQ(f.dying, 0);
+}
+
 }  // namespace
 }  // namespace zorbin
