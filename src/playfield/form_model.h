@@ -67,6 +67,9 @@ class Property {
   friend std::ostream& operator<<(std::ostream& os, const Property& p) { return os << p.v_; }
 
  private:
+  friend Control;
+  void store(const T& v) { v_ = v; }
+
   T v_{};
 };
 
@@ -105,6 +108,14 @@ struct Image : ImageLeft, ImageTop, ImageVisible {
   static Image& of(ImageVisible& s) { return static_cast<Image&>(s); }
   // Puts the image on the change list with its look before the change.
   void note_change();
+
+  // Whether its form tracks its changes: only while a screen takes them.
+  bool tracked() const { return changes.list != nullptr; }
+  // Left and Top of an image nobody tracks: plain stores.
+  void place_untracked(std::int32_t left, std::int32_t top) {
+    Left.store(left);
+    Top.store(top);
+  }
 };
 
 struct Rgb {

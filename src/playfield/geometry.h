@@ -172,6 +172,15 @@ template <class Img>
 template <class Img>
 [[gnu::always_inline]] inline void place_2x2(Img& q1, Img& q2, Img& q3, Img& q4, std::int32_t x,
                                              std::int32_t y) {
+  if (!q1.tracked()) {
+    // The quarters of a form nobody draws (the simulator's): what is noted
+    // for a screen is not needed, the stores are all.
+    q1.place_untracked(x + kQuarterOffsets[0].dx, y + kQuarterOffsets[0].dy);
+    q2.place_untracked(x + kQuarterOffsets[1].dx, y + kQuarterOffsets[1].dy);
+    q3.place_untracked(x + kQuarterOffsets[2].dx, y + kQuarterOffsets[2].dy);
+    q4.place_untracked(x + kQuarterOffsets[3].dx, y + kQuarterOffsets[3].dy);
+    return;
+  }
   set_2x2_lefts(q1, q2, q3, q4, x);
   set_2x2_tops(q1, q2, q3, q4, y);
 }
