@@ -5,6 +5,7 @@
 // `ticks(n)` lands just after the n-th tick.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,5 +55,25 @@ class Play {
  private:
   Sim sim_{0};
 };
+
+// The movement state the keys write: direction, climbdir, moving, then the
+// key latches and the direction latches, each right, down, left, up.
+struct Latches {
+  int direction, climbdir, moving;
+  int rightkey, downkey, leftkey, upkey;
+  int goright, godown, goleft, goup;
+
+  static Latches of(const Frmzorbin& f) {
+    return {f.direction, f.climbdir, f.moving, f.rightkey, f.downkey, f.leftkey,
+            f.upkey,     f.goright,  f.godown, f.goleft,   f.goup};
+  }
+  bool operator==(const Latches&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Latches& l) {
+  return os << "direction " << l.direction << " climbdir " << l.climbdir << " moving " << l.moving
+            << " keys " << l.rightkey << l.downkey << l.leftkey << l.upkey << " go " << l.goright
+            << l.godown << l.goleft << l.goup;
+}
 
 }  // namespace zorbin::testing

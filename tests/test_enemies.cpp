@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "enemy_sets.h"
 #include "playfield/geometry.h"
 #include "sim/sim.h"
 
@@ -20,14 +21,11 @@ namespace {
 
 constexpr int kRaw = 1 << 24;  // draw kRaw gives the source's value itself
 
-using Quarters = std::array<Image, 4> Controls::*;
-using Set = std::array<Quarters, 4>;
-constexpr Set kVih = {&Controls::Imgvih1, &Controls::Imgvih2, &Controls::Imgvih3,
-                      &Controls::Imgvih4};
-constexpr Set kPvih = {&Controls::Imgpvih1, &Controls::Imgpvih2, &Controls::Imgpvih3,
-                       &Controls::Imgpvih4};
-constexpr Set kOvih = {&Controls::Imgovih1, &Controls::Imgovih2, &Controls::Imgovih3,
-                       &Controls::Imgovih4};
+using testing::kOvih;
+using testing::kPvih;
+using testing::kVih;
+using testing::Quarters;
+using testing::Set;
 
 // A form whose enemy procedure the test runs, and its twin.
 class Field {

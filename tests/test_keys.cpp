@@ -12,24 +12,7 @@ namespace {
 
 using testing::Play;
 
-// The movement state the keys write.
-struct Latches {
-  int direction, climbdir, moving;
-  int rightkey, downkey, leftkey, upkey;
-  int goright, godown, goleft, goup;
-
-  static Latches of(const Frmzorbin& f) {
-    return {f.direction, f.climbdir, f.moving, f.rightkey, f.downkey, f.leftkey,
-            f.upkey,     f.goright,  f.godown, f.goleft,   f.goup};
-  }
-  bool operator==(const Latches&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Latches& l) {
-  return os << "direction " << l.direction << " climbdir " << l.climbdir << " moving " << l.moving
-            << " keys " << l.rightkey << l.downkey << l.leftkey << l.upkey << " go " << l.goright
-            << l.godown << l.goleft << l.goup;
-}
+using testing::Latches;
 
 TEST(Keys, AnyKeyAtTheBannerStartsTheTickOnceWithoutMovingThePlayer) {
   Play p;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "enemy_sets.h"
 #include "sim/sim.h"
 
 namespace zorbin {
@@ -49,14 +50,11 @@ struct RouteRow {
   std::vector<Probe> probes;
 };
 
-using Quarters = std::array<Image, 4> Controls::*;
-using Set = std::array<Quarters, 4>;
-constexpr Set kVih = {&Controls::Imgvih1, &Controls::Imgvih2, &Controls::Imgvih3,
-                      &Controls::Imgvih4};
-constexpr Set kPvih = {&Controls::Imgpvih1, &Controls::Imgpvih2, &Controls::Imgpvih3,
-                       &Controls::Imgpvih4};
-constexpr Set kOvih = {&Controls::Imgovih1, &Controls::Imgovih2, &Controls::Imgovih3,
-                       &Controls::Imgovih4};
+using testing::kOvih;
+using testing::kPvih;
+using testing::kVih;
+using testing::Quarters;
+using testing::Set;
 
 void show(Frmzorbin& f, const Set& s, bool on) {
   for (Quarters q : s) (f.*q)[0].Visible = on;
