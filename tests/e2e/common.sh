@@ -124,9 +124,10 @@ e2e_menu() {
   xdotool key "$1"
 }
 
-# e2e_wait_exit WHAT: the program must end within ten seconds of WHAT, with
-# status 0.
+# e2e_wait_exit WHAT [STATUS]: the program must end within ten seconds of
+# WHAT, with STATUS (default 0).
 e2e_wait_exit() {
+  local want=${2:-0}
   for _ in $(seq 100); do
     kill -0 "$game_pid" 2>/dev/null || break
     sleep 0.1
@@ -135,8 +136,34 @@ e2e_wait_exit() {
   wait "$game_pid"
   local status=$?
   game_pid=
-  [ "$status" -eq 0 ] || fail "the program exited with status $status: $(tail -3 "$work/game.log")"
+  [ "$status" -eq "$want" ] ||
+    fail "after $1 the program exited with status $status, not $want: $(tail -3 "$work/game.log")"
 }
+
+# What the screenshot checker (its path in $looker) finds in the last
+# screenshot.
+# look shows|find|count ...: the pictures in the last screenshot.
+look() { "$looker" "$shot" "$WIDTH" "$top" "$@"; }
+
+# figure FIRST X Y: the quarters Imgoma FIRST to FIRST + 3 of a player's set
+# placed as a 2 x 2 figure at (X, Y) twips.
+figure() {
+  local n=$1 x=$2 y=$3
+  echo "Imgoma$n@$x,$y Imgoma$((n + 1))@$((x + 250)),$y" \
+    "Imgoma$((n + 2))@$x,$((y + 250)) Imgoma$((n + 3))@$((x + 250)),$((y + 250))"
+}
+# shows_set FIRST X Y: the set is drawn at (X, Y).
+# shellcheck disable=SC2046  # the figure is a list of words
+shows_set() { look shows $(figure "$@") >/dev/null; }
+# standing: the places "X Y" where the player stands or walks (set A or E).
+standing() {
+  {
+    look find Imgoma1 Imgoma2 Imgoma3 Imgoma4
+    look find Imgoma17 Imgoma18 Imgoma19 Imgoma20
+  } | sort -u
+}
+# dead: where the player lies dead (set C).
+dead() { look find Imgoma9 Imgoma10 Imgoma11 Imgoma12; }
 
 # e2e_close_game X11-CLOSE: the close button ends the program.
 e2e_close_game() {

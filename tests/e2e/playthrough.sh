@@ -35,28 +35,7 @@ fi
 # shellcheck source-path=SCRIPTDIR source=common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-# look shows|find|count ...: the pictures in the last screenshot.
-look() { "$looker" "$shot" "$WIDTH" "$top" "$@"; }
-
-# figure FIRST X Y: the quarters Imgoma FIRST to FIRST + 3 of a player's set
-# placed as a 2 x 2 figure at (X, Y) twips.
-figure() {
-  local n=$1 x=$2 y=$3
-  echo "Imgoma$n@$x,$y Imgoma$((n + 1))@$((x + 250)),$y" \
-    "Imgoma$((n + 2))@$x,$((y + 250)) Imgoma$((n + 3))@$((x + 250)),$((y + 250))"
-}
-# shows_set FIRST X Y: the set is drawn at (X, Y).
-# shellcheck disable=SC2046  # the figure is a list of words
-shows_set() { look shows $(figure "$@") >/dev/null; }
-# standing: the places "X Y" where the player stands or walks (set A or E).
-standing() {
-  {
-    look find Imgoma1 Imgoma2 Imgoma3 Imgoma4
-    look find Imgoma17 Imgoma18 Imgoma19 Imgoma20
-  } | sort -u
-}
 jumping() { look find Imgoma5 Imgoma6 Imgoma7 Imgoma8; }
-dead() { look find Imgoma9 Imgoma10 Imgoma11 Imgoma12; }
 # heads: where the player's head is (any of sets A and E, standing or not).
 heads() { look find Imgoma1 Imgoma2; }
 # creatures: true when at least two creatures show, in any of their poses.

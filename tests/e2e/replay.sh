@@ -28,23 +28,7 @@ sim=$4
 # shellcheck source-path=SCRIPTDIR source=common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-look() { "$looker" "$shot" "$WIDTH" "$top" "$@"; }
-figure() {
-  local n=$1 x=$2 y=$3
-  echo "Imgoma$n@$x,$y Imgoma$((n + 1))@$((x + 250)),$y" \
-    "Imgoma$((n + 2))@$x,$((y + 250)) Imgoma$((n + 3))@$((x + 250)),$((y + 250))"
-}
-# shellcheck disable=SC2046  # the figure is a list of words
-shows_set() { look shows $(figure "$@") >/dev/null; }
-# standing: the places "X Y" where the player stands or walks (set A or E).
-standing() {
-  {
-    look find Imgoma1 Imgoma2 Imgoma3 Imgoma4
-    look find Imgoma17 Imgoma18 Imgoma19 Imgoma20
-  } | sort -u
-}
 stands_at() { [ "$(standing)" = "$1 $2" ]; }
-dead() { look find Imgoma9 Imgoma10 Imgoma11 Imgoma12; }
 someone_dead() { [ -n "$(dead)" ]; }
 
 # where: the one place the player stands, after a screenshot; fails when he
@@ -71,21 +55,6 @@ step_to() {
     sleep 0.15
   done
   fail "the player did not get to $want in 40 single steps (he stands at $x $y)"
-}
-
-# Waits for the program to end; its exit status must be WANT.
-exit_status_is() {
-  local want=$1 what=$2
-  for _ in $(seq 100); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$game_pid" 2>/dev/null && fail "the program is still running after $what"
-  wait "$game_pid"
-  local status=$?
-  game_pid=
-  [ "$status" -eq "$want" ] ||
-    fail "after $what the program exited with status $status, not $want: $(tail -3 "$work/game.log")"
 }
 
 # The values of the game state record in a trace line: one a line.
@@ -223,7 +192,7 @@ done
 [ "$title" = "Zorbin Remake - replay differs: line 4: expected lives 4, found 5" ] ||
   fail "a failing expect shows the title '$title'"
 "$closer" "$window" || fail "could not ask the window to close"
-exit_status_is 3 "a replay whose expect failed was closed"
+e2e_wait_exit "a replay whose expect failed was closed" 3
 grep -q 'line 4: expected lives 4, found 5' "$work/game.log" ||
   fail "the failing expect is not on standard error: $(tail -2 "$work/game.log")"
 
@@ -259,7 +228,7 @@ for sig in TERM INT; do
   xdotool key Left
   sleep 0.3
   kill -"$sig" "$game_pid"
-  exit_status_is 0 "SIG$sig"
+  e2e_wait_exit "SIG$sig"
   [ "$(grep -c '^expect ' "$ended")" -eq "$expects" ] ||
     fail "after SIG$sig the recording has $(grep -c '^expect ' "$ended") expect lines, not $expects"
   [[ $(tail -1 "$ended") == expect\ * ]] || fail "after SIG$sig the recording ends with '$(tail -1 "$ended")'"
