@@ -143,6 +143,7 @@ e2e_wait_exit() {
 # What the screenshot checker (its path in $looker) finds in the last
 # screenshot.
 # look shows|find|count ...: the pictures in the last screenshot.
+# shellcheck disable=SC2154  # looker is set by the script that sources this
 look() { "$looker" "$shot" "$WIDTH" "$top" "$@"; }
 
 # figure FIRST X Y: the quarters Imgoma FIRST to FIRST + 3 of a player's set
