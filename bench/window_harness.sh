@@ -148,11 +148,10 @@ events=$("$sim" "$work/play.zs" | awk -v from="${played[0]}" -v to="${played[1]}
   /"event":"Tmr[2-5]_Timer"/ { t = $0; sub(/^[{]"t":/, "", t); t += 0; if (t >= from && t < to) n++ }
   END { print n + 0 }')
 
-# The bare window under the same keys.
-bare_idle=(- -)
-bare_play=(- -)
-if [ -x "$bare" ]; then
-  "$bare" 2>"$work/bare.log" &
+# bare_run [ARGS...]: the bare window under the same keys; sets bare_idle
+# and bare_play.
+bare_run() {
+  "$bare" "$@" 2>"$work/bare.log" &
   game_pid=$!
   launched=$(date +%s%N)
   timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" --name '^Bare window$' >/dev/null ||
@@ -163,6 +162,24 @@ if [ -x "$bare" ]; then
   play '^Bare window$'
   bare_play=("$cpu" "$wakeups")
   stop
+}
+
+# The bare window under the same keys; then repainting two small places at
+# the game's rate of timer events, the toolkit's own cost of those frames.
+bare_idle=(- -)
+bare_play=(- -)
+frames_play=(- -)
+if [ -x "$bare" ]; then
+  bare_run
+  if [ "$events" -gt 0 ]; then
+    every_ms=$(awk -v s="${play[3]}" -v n="$events" 'BEGIN { printf "%d", 1000 * s / n }')
+    saved_idle=("${bare_idle[@]}")
+    saved_play=("${bare_play[@]}")
+    bare_run --repaint "$every_ms"
+    frames_play=("${bare_play[@]}")
+    bare_idle=("${saved_idle[@]}")
+    bare_play=("${saved_play[@]}")
+  fi
 fi
 
 # ratio A B: A / B to two places, or "-" where B is nothing or zero.
@@ -187,5 +204,6 @@ echo "window: playing section 1 over ${play[3]} s: CPU ${play[0]} % of a core (t
 echo "window: playing wake-ups ${play[1]} a second, all threads; main thread ${play[2]}; bare Qt window ${bare_play[1]}, ratio $(ratio "${play[1]}" "${bare_play[1]}")"
 echo "window: $events timer events of the game in that time: $per_event wake-ups per timer event (target <= 3): $v_per_event"
 echo "window: bare Qt window idle: CPU ${bare_idle[0]} % of a core, ${bare_idle[1]} wake-ups a second"
+echo "window: bare Qt window repainting two small places at the game's rate of timer events: CPU ${frames_play[0]} % of a core, ${frames_play[1]} wake-ups a second; the game's ratio to it $(ratio "${play[0]}" "${frames_play[0]}")"
 echo "window: peak memory (VmHWM) $((hwm_kb / 1024)) MiB = $((hwm_kb * 1024 / 1000000)) MB (target < 60 MB): $v_mem"
 exit "$missed"
