@@ -84,7 +84,10 @@ struct Noted {
 struct ChangeListRef {
   ChangeListRef() = default;
   ChangeListRef(const ChangeListRef&) {}
-  ChangeListRef& operator=(const ChangeListRef&) { return *this; }
+  // An assigned control keeps its own list (or none): nothing to copy.
+  ChangeListRef& operator=(const ChangeListRef&) {  // NOLINT(bugprone-unhandled-self-assignment)
+    return *this;
+  }
   ChangeList* list = nullptr;
 };
 
