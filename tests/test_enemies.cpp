@@ -12,7 +12,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "enemy_sets.h"
+#include "enemies/sprites.h"
 #include "playfield/geometry.h"
 #include "sim/sim.h"
 
@@ -21,11 +21,11 @@ namespace {
 
 constexpr int kRaw = 1 << 24;  // draw kRaw gives the source's value itself
 
-using testing::kOvih;
-using testing::kPvih;
-using testing::kVih;
-using testing::Quarters;
-using testing::Set;
+using enemies::kOvih;
+using enemies::kPvih;
+using enemies::kVih;
+using Quarters = enemies::QuarterArray;
+using Set = enemies::SpriteSet;
 
 // A form whose enemy procedure the test runs, and its twin.
 class Field {

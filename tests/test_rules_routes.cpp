@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "enemy_sets.h"
+#include "enemies/sprites.h"
 #include "sim/sim.h"
 
 namespace zorbin {
@@ -50,11 +50,11 @@ struct RouteRow {
   std::vector<Probe> probes;
 };
 
-using testing::kOvih;
-using testing::kPvih;
-using testing::kVih;
-using testing::Quarters;
-using testing::Set;
+using enemies::kOvih;
+using enemies::kPvih;
+using enemies::kVih;
+using Quarters = enemies::QuarterArray;
+using Set = enemies::SpriteSet;
 
 void show(Frmzorbin& f, const Set& s, bool on) {
   for (Quarters q : s) (f.*q)[0].Visible = on;
