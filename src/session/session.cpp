@@ -178,19 +178,27 @@ std::vector<PixelRect> Session::take_damage() {
   return std::exchange(damage_, {});
 }
 
-void Session::draw_list(const PixelRect& clip, DrawList& out) const {
-  out.images.clear();
-  out.labels.clear();
+void Session::draw_images(const PixelRect& clip, std::vector<DrawImage>& out) const {
+  out.clear();
   for (const Image* im : images_) {
     if (!im->Visible) continue;
     const PixelRect place = picture_rect(im->Left, im->Top);
-    if (clip.intersects(place)) out.images.push_back({im->picture, place.x, place.y});
+    if (clip.intersects(place)) out.push_back({im->picture, place.x, place.y});
   }
+}
+
+void Session::draw_labels(const PixelRect& clip, std::vector<DrawLabel>& out) const {
+  out.clear();
   for (const Label* l : labels_) {
     if (!l->Visible) continue;
     const PixelRect box = label_box(l->style);
-    if (clip.intersects(box)) out.labels.push_back({l->Caption.get(), &l->style, box});
+    if (clip.intersects(box)) out.push_back({l->Caption.get(), &l->style, box});
   }
+}
+
+void Session::draw_list(const PixelRect& clip, DrawList& out) const {
+  draw_images(clip, out.images);
+  draw_labels(clip, out.labels);
 }
 
 DrawList Session::draw_list() const {

@@ -113,6 +113,9 @@ class Session {
   std::vector<PixelRect> take_damage();
   // Every visible control that reaches into `clip`, in drawing order.
   void draw_list(const PixelRect& clip, DrawList& out) const;
+  // Only the pictures, or only the labels, of that list.
+  void draw_images(const PixelRect& clip, std::vector<DrawImage>& out) const;
+  void draw_labels(const PixelRect& clip, std::vector<DrawLabel>& out) const;
   DrawList draw_list() const;
 
   // The form, with the random source's pending Tmr1 firings up to now taken,

@@ -140,7 +140,7 @@ class WebGame {
 
   // The visible labels in drawing order; returns how many (at labels()).
   int list_labels() {
-    session_.draw_list(kPlayfieldRect, draw_);
+    session_.draw_labels(kPlayfieldRect, draw_.labels);
     labels_.clear();
     for (const DrawLabel& l : draw_.labels) {
       const LabelStyle& s = *l.style;
@@ -168,7 +168,7 @@ class WebGame {
       std::memset(at(clip.x, y), 0, static_cast<std::size_t>(clip.width) * 4);
       for (int x = clip.x; x < clip.x + clip.width; ++x) at(x, y)[3] = 0xFF;
     }
-    session_.draw_list(clip, draw_);
+    session_.draw_images(clip, draw_.images);
     for (const DrawImage& im : draw_.images) {
       const std::uint8_t* tile = tiles_[static_cast<std::size_t>(im.picture)].data();
       const int x0 = std::max(im.x, clip.x);

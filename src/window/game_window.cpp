@@ -205,7 +205,7 @@ QImage GameWindow::render() const {
 }
 
 void GameWindow::paintLabels(QPainter& p, const QRegion& where) const {
-  session_.draw_list(pixel_rect(where.boundingRect()), draw_);
+  session_.draw_labels(pixel_rect(where.boundingRect()), draw_.labels);
   for (const DrawLabel& l : draw_.labels) {
     if (!where.intersects(qrect(l.box))) continue;
     auto font = fonts_.find(l.style);
@@ -232,7 +232,7 @@ void GameWindow::paintPicturesInto(QImage& img, const QRect& place) const {
   for (int y = r.top(); y <= r.bottom(); ++y) {
     std::fill(row(y) + r.left(), row(y) + r.right() + 1, qRgb(0, 0, 0));
   }
-  session_.draw_list(pixel_rect(r), draw_);
+  session_.draw_images(pixel_rect(r), draw_.images);
   for (const DrawImage& im : draw_.images) {
     const QRect at = QRect(im.x, im.y, kPictureSize, kPictureSize) & r;
     if (at.isEmpty()) continue;
