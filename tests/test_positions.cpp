@@ -1,20 +1,14 @@
 // The position rules: holes, the places between floors, the lift shaft.
 #include <gtest/gtest.h>
 
+#include "position_place.h"
 #include "sim/sim.h"
 
 namespace zorbin {
 namespace {
 
-// Where the player and the lift are when the checks run.
-struct Place {
-  i32 x, y;
-  i16 lifty;
-  i16 crouch = 0;
-  i32 jumpphase = 0;
-  i32 onlift = 0;
-  bool group5 = false;  // extra-ladder group 5 shown
-};
+using testing::Place;
+using testing::put;
 
 // What the checks leave.
 struct Outcome {
@@ -28,17 +22,6 @@ struct Case {
   Place at;
   Outcome then;
 };
-
-// Puts the player and the lift where a case says.
-void put(Frmzorbin& f, const Place& p) {
-  f.playerx = p.x;
-  f.playery = p.y;
-  f.lifty = p.lifty;
-  f.crouch = p.crouch;
-  f.jumpphase = p.jumpphase;
-  f.onlift = p.onlift;
-  for (std::size_t k = 20; k <= 23; ++k) f.Imgltikas[k].Visible = p.group5;
-}
 
 // Runs the checks once in a game under way, with the tick running.
 void check(const Case& c) {

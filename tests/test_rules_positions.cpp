@@ -7,20 +7,14 @@
 
 #include <vector>
 
+#include "position_place.h"
 #include "sim/sim.h"
 
 namespace zorbin {
 namespace {
 
-// Where the player and the lift are when the checks run.
-struct Place {
-  i32 x, y;
-  i16 lifty;
-  i16 crouch = 0;
-  i32 jumpphase = 0;
-  i32 onlift = 0;
-  bool group5 = false;  // extra-ladder group 5 shown
-};
+using testing::Place;
+using testing::put;
 
 // What the checks leave: nothing changed, the player put on the lift, or
 // the player dead and drawn at (x, y), where he is afterwards.
@@ -47,13 +41,7 @@ void check(const Probe& p) {
   Sim sim(7);
   sim.run("menu start\nkeydown 65\n");
   Frmzorbin& f = sim.form();
-  f.playerx = p.at.x;
-  f.playery = p.at.y;
-  f.lifty = p.at.lifty;
-  f.crouch = p.at.crouch;
-  f.jumpphase = p.at.jumpphase;
-  f.onlift = p.at.onlift;
-  for (std::size_t k = 20; k <= 23; ++k) f.Imgltikas[k].Visible = p.at.group5;
+  put(f, p.at);
   const i32 lives = f.lives;
   f.tarkistus3();
   const bool dies = p.then.kind == Then::Dies;
