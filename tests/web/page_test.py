@@ -22,7 +22,6 @@ with the game's pictures by the window's checker:
 
     page_test.py WEB-DIR SERVE-PY E2E-LOOK ZORBIN-SIM
 """
-import base64
 import glob
 import os
 import subprocess
@@ -30,8 +29,6 @@ import sys
 import tempfile
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -67,22 +64,6 @@ KEYS = {
 ALT = 1
 
 
-def browser():
-    options = webdriver.ChromeOptions()
-    options.binary_location = webcheck.find_program("ZORBIN_CHROMIUM", "chromium",
-                                                    "chromium-browser")
-    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--user-data-dir=" + tempfile.mkdtemp(), "--window-size=800,720",
-             "--force-device-scale-factor=1"]
-    if os.geteuid() == 0:
-        flags.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
-    for f in flags:
-        options.add_argument(f)
-    driver = webcheck.find_program("ZORBIN_CHROMEDRIVER", "chromedriver")
-    return webdriver.Chrome(options=options, service=Service(driver))
-
-
 def key(name, down, repeat=False, modifiers=0):
     k, code, vk = KEYS[name]
     event = {"type": "rawKeyDown" if down else "keyUp", "key": k, "code": code,
@@ -105,15 +86,8 @@ def playfield():
     return page("window.zorbinPage.playfield()")
 
 
-def shot_png():
-    p = playfield()
-    clip = {"x": p["x"], "y": p["y"], "width": p["width"], "height": p["height"], "scale": 1}
-    data = d.execute_cdp_cmd("Page.captureScreenshot", {"format": "png", "clip": clip})["data"]
-    return base64.b64decode(data)
-
-
 def shot():
-    return webcheck.png_shot(shot_png())
+    return webcheck.chromium_shot(d, playfield())
 
 
 def until_seen(tries, probe):
@@ -181,8 +155,9 @@ def no_wake_for(seconds, where):
 title = webcheck.title_pictures(sim)
 
 with webcheck.Server(serve_py, web_dir) as server:
-    d = browser()
+    d = webcheck.chromium()
     try:
+        webcheck.chromium_viewport(d, 800, 600)
         d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": COUNT_TIMERS})
         downloads = tempfile.mkdtemp()
         d.execute_cdp_cmd("Browser.setDownloadBehavior",
@@ -194,7 +169,7 @@ with webcheck.Server(serve_py, web_dir) as server:
         first_frame = page("window.zorbinPage.stats.firstFrame")
         p = playfield()
         if (p["width"], p["height"], p["scale"], p["dpr"]) != (W, H, 1, 1):
-            fail("the playfield is not at 1x in an 800 x 720 window: %s" % p)
+            fail("the playfield is not at 1x in an 800 x 600 viewport: %s" % p)
 
         # The title screen: every picture of the form as it loads, and nothing else.
         s = shot()
@@ -230,13 +205,13 @@ with webcheck.Server(serve_py, web_dir) as server:
         # repeats after the delay jump again once he has landed.
         start = time.monotonic()
         key("Space", True)
-        pngs, repeats = [], 0
+        pngs, repeats, at = [], 0, playfield()
         while time.monotonic() - start < 1.1:
             due = 0.5 + 0.04 * repeats
             if time.monotonic() - start >= due:
                 key("Space", True, repeat=True)
                 repeats += 1
-            pngs.append(shot_png())
+            pngs.append(webcheck.chromium_png(d))
         key("Space", False)
         s = until_seen(20, lambda s: look.shows_set(s, 1, 7500, 6315))
         if not s or look.jumping(s):
@@ -245,7 +220,7 @@ with webcheck.Server(serve_py, web_dir) as server:
             fail("the first key did not take the section banner away")
         seen = ""
         for png in pngs:
-            j = webcheck.png_shot(png)
+            j = webcheck.chromium_shot(d, at, png)
             pose = "J" if look.jumping(j) else ("S" if look.shows_set(j, 1, 7500, 6315) else "?")
             if not seen.endswith(pose):
                 seen += pose
@@ -329,8 +304,7 @@ with webcheck.Server(serve_py, web_dir) as server:
         # smaller than the playfield.
         crisp = []
         for width, height, dpr, scale in ((1400, 1120, 1, 2), (800, 660, 2, 2), (700, 560, 1.5, 1)):
-            d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                "width": width, "height": height, "deviceScaleFactor": dpr, "mobile": False})
+            webcheck.chromium_viewport(d, width, height, dpr)
             p = webcheck.until(30, 0.1, lambda: (
                 lambda p: p if p["dpr"] == dpr and p["scale"] == scale else None)(playfield()))
             if not p:

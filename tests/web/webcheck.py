@@ -10,6 +10,7 @@ import io
 import json
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -183,3 +184,162 @@ def until(tries, pause, probe):
             return result
         time.sleep(pause)
     return result
+
+
+# A quiet profile: no first-run pages, updates, telemetry or lists fetched.
+PREFS = {
+    "marionette.port": 0,
+    "browser.shell.checkDefaultBrowser": False,
+    "browser.startup.homepage_override.mstone": "ignore",
+    "browser.startup.page": 0,
+    "datareporting.policy.dataSubmissionEnabled": False,
+    "toolkit.telemetry.reportingpolicy.firstRun": False,
+    "app.update.disabledForTesting": True,
+    "app.normandy.enabled": False,
+    "messaging-system.rsexperimentloader.enabled": False,
+    "extensions.update.enabled": False,
+    "extensions.getAddons.cache.enabled": False,
+    "browser.safebrowsing.malware.enabled": False,
+    "browser.safebrowsing.phishing.enabled": False,
+    "browser.safebrowsing.downloads.enabled": False,
+    "browser.safebrowsing.blockedURIs.enabled": False,
+    "network.captive-portal-service.enabled": False,
+    "network.connectivity-service.enabled": False,
+    "network.dns.disablePrefetch": True,
+    "media.gmp-manager.updateEnabled": False,
+    "browser.newtabpage.enabled": False,
+    # Where the kernel gives no user namespaces, Firefox 140 puts a warning
+    # bar over the page, which takes 95 pixels of the viewport.
+    "security.sandbox.warn_unprivileged_namespaces": False,
+}
+
+
+class Marionette:
+    """Firefox's remote protocol: length-prefixed JSON messages."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=30)
+        self.buf = b""
+        self.id = 0
+        self.read()  # the greeting
+
+    def read(self):
+        while b":" not in self.buf:
+            self.buf += self.recv()
+        length, rest = self.buf.split(b":", 1)
+        while len(rest) < int(length):
+            rest += self.recv()
+        self.buf = rest[int(length):]
+        return json.loads(rest[:int(length)])
+
+    def recv(self):
+        data = self.sock.recv(65536)
+        if not data:
+            fail("Firefox closed the connection")
+        return data
+
+    def __call__(self, command, params=None):
+        self.id += 1
+        body = json.dumps([0, self.id, command, params or {}]).encode()
+        self.sock.sendall(str(len(body)).encode() + b":" + body)
+        _, _, error, result = self.read()
+        if error:
+            fail("%s: %s" % (command, error))
+        return result
+
+    def script(self, expr):
+        return self("WebDriver:ExecuteScript", {"script": "return " + expr, "args": []})["value"]
+
+    def keys(self, *values):
+        actions = []
+        for v in values:
+            actions += [{"type": "keyDown", "value": v}, {"type": "keyUp", "value": v}]
+        self("WebDriver:PerformActions",
+             {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
+        self("WebDriver:ReleaseActions")
+
+
+def firefox():
+    profile = tempfile.mkdtemp()
+    with open(os.path.join(profile, "user.js"), "w") as f:
+        for name, value in PREFS.items():
+            f.write("user_pref(%s, %s);\n" % (json.dumps(name), json.dumps(value)))
+    binary = find_program("ZORBIN_FIREFOX", "firefox-esr", "firefox")
+    proc = subprocess.Popen([binary, "--headless", "--marionette", "--no-remote", "--profile",
+                             profile, "--width=800", "--height=720", "about:blank"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            env={**os.environ, "MOZ_CRASHREPORTER_DISABLE": "1"})
+    port_file = os.path.join(profile, "MarionetteActivePort")
+    port = until(300, 0.1, lambda: os.path.exists(port_file) and open(port_file).read())
+    if not port:
+        proc.kill()
+        fail("Firefox did not open its Marionette port")
+    return proc, profile, Marionette(int(port))
+
+
+def firefox_viewport(m, width, height):
+    """Sizes Firefox's window so that its viewport is width x height CSS
+    pixels, whatever bars the browser has above it."""
+    for _ in range(3):
+        inner = m.script("[innerWidth, innerHeight]")
+        if inner == [width, height]:
+            return
+        rect = m("WebDriver:GetWindowRect")
+        m("WebDriver:SetWindowRect", {"width": rect["width"] + width - inner[0],
+                                      "height": rect["height"] + height - inner[1]})
+        until(20, 0.1, lambda: m.script("[innerWidth, innerHeight]") == [width, height])
+    fail("Firefox's viewport is %s, not %dx%d" % (m.script("[innerWidth, innerHeight]"),
+                                                   width, height))
+
+
+def chromium(*flags):
+    """Debian's Chromium, headless, driven through chromedriver by selenium."""
+    from selenium import webdriver  # Debian's python3-selenium
+    from selenium.webdriver.chrome.service import Service
+
+    options = webdriver.ChromeOptions()
+    options.binary_location = find_program("ZORBIN_CHROMIUM", "chromium", "chromium-browser")
+    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--user-data-dir=" + tempfile.mkdtemp(), "--window-size=800,720",
+             "--force-device-scale-factor=1"] + list(flags)
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
+    for f in flags:
+        options.add_argument(f)
+    driver = find_program("ZORBIN_CHROMEDRIVER", "chromedriver")
+    return webdriver.Chrome(options=options, service=Service(driver))
+
+
+def chromium_viewport(d, width, height, dpr=1):
+    """The viewport in CSS pixels and the screen's density, whatever the
+    window around it (headless Chromium's window is taller than its viewport
+    by a different amount in each version)."""
+    d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": dpr, "mobile": False})
+
+
+def chromium_png(d):
+    """A screenshot of the whole viewport in device pixels, as PNG."""
+    import base64
+
+    return base64.b64decode(d.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})["data"])
+
+
+def chromium_shot(d, p, png=None):
+    """The playfield as the screen shows it: the whole viewport in device
+    pixels (or the screenshot `png`), cut at the playfield's place `p`
+    (zorbinPage.playfield()). A clip in CSS pixels would be rounded by the
+    browser, differently in each version, wherever the density makes the
+    playfield's place fractional."""
+    full = png_shot(png or chromium_png(d))
+    return crop(full, *(round(p[k] * p["dpr"]) for k in ("x", "y", "width", "height")))
+
+
+def crop(shot, x, y, w, h):
+    if x < 0 or y < 0 or x + w > shot.width or y + h > shot.height:
+        fail("the playfield (%d, %d, %d x %d) is not within the screenshot of %d x %d"
+             % (x, y, w, h, shot.width, shot.height))
+    return Shot(w, h, b"".join(shot.rgb[((y + row) * shot.width + x) * 3:
+                                        ((y + row) * shot.width + x + w) * 3]
+                               for row in range(h)))
