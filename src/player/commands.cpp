@@ -80,11 +80,11 @@ void walk(Frmzorbin& f, int dir) {
 }  // namespace
 
 void Frmzorbin::nappioik() {
-  if (playerx == 9250) {
+  if (playerx == kRightWall) {
     rightkey = 0;
     goright = 0;
   }
-  if (!(playerx < 9250 && jumpphase == 0 && goright == 1)) return;
+  if (!(playerx < kRightWall && jumpphase == 0 && goright == 1)) return;
   walk(*this, 1);
 }
 
@@ -110,11 +110,11 @@ void Frmzorbin::nappialas() {
 }
 
 void Frmzorbin::nappivas() {
-  if (playerx == 0) {
+  if (playerx == kLeftWall) {
     leftkey = 0;
     goleft = 0;
   }
-  if (!(playerx > 0 && jumpphase == 0 && goleft == 1)) return;
+  if (!(playerx > kLeftWall && jumpphase == 0 && goleft == 1)) return;
   walk(*this, 3);
 }
 

@@ -170,7 +170,7 @@ const Runs* range_of(std::string_view field) {
       {"laddercount", {from_to(0, kLadderGroups)}},
       // The player's grid: jumps reach two tiles above floor 1's standing
       // row, a crouch one tile below floor 5's.
-      {"playerx", {from_to(0, 9250, 250)}},
+      {"playerx", {from_to(kLeftWall, kRightWall, kTile)}},
       {"playery", {from_to(815, 6565, 250)}},
       {"direction", direction},
       {"climbdir", {from_to(0, 4, 2)}},
@@ -201,7 +201,7 @@ const Runs* range_of(std::string_view field) {
       {"enemyemerge", {from_to(0, 22)}},
       // Out of play at (0, 0); in play on the grid from the pipes down to
       // two tiles past the left edge of the bottom floor.
-      {"enemyx", {from_to(-500, 9250, 250)}},
+      {"enemyx", {from_to(kColumnOrigin, kRightWall, kTile)}},
       {"enemyy", {only(0), from_to(1315, 6315, 250)}},
       {"enemydir", {from_to(0, 5)}},
       {"enemystep", {only(0), from_to(40, 44), from_to(50, 54)}},
