@@ -9,7 +9,10 @@
 namespace zorbin {
 namespace {
 
+using layout::ExtraLadder;
+using layout::kExtraLadders;
 using layout::kHouses;
+using layout::kLadders;
 using layout::kMines;
 using layout::kMouthBlocks;
 using layout::Place;
@@ -48,33 +51,7 @@ constexpr std::array<Place, 12> kFloorPieces = {{
     {7500, 4325},
 }};
 
-// The six fixed ladders: left rail x, right rail x, tile y from the top.
-struct Ladder {
-  int left, right;
-  std::array<int, 5> y;
-};
-constexpr std::array<Ladder, 6> kLadders = {{
-    {1010, 1240, {1820, 2075, 2330, 2570, 2825}},
-    {6510, 6740, {3080, 3320, 3575, 3830, 4070}},
-    {3510, 3740, {4325, 4580, 4820, 5075, 5315}},
-    {9260, 9490, {4325, 4580, 4820, 5075, 5315}},
-    {760, 990, {5570, 5825, 6075, 6320, 6570}},
-    {6760, 6990, {5570, 5825, 6075, 6320, 6570}},
-}};
 constexpr int kLadder1SecondRungLeft = 1005;  // Imgvtikas(1) sits 5 twips left
-
-// Extra-ladder groups: left x, right x, top y, bottom y.
-struct ExtraLadder {
-  int left, right, top, bottom;
-};
-constexpr std::array<ExtraLadder, 6> kExtraLadders = {{
-    {7260, 7490, 1820, 2075},
-    {8260, 8490, 1820, 2075},
-    {1760, 1990, 3080, 3335},
-    {260, 490, 4325, 4580},
-    {2510, 2740, 4325, 4580},
-    {7260, 7490, 4325, 4580},
-}};
 
 constexpr Rgb kYellow = {255, 255, 0};
 constexpr Rgb kGreen = {0, 255, 0};

@@ -1,6 +1,6 @@
 // The playfield tables that the game logic shares with the layout: the
-// rules that test a house, a mine or a pipe mouth are tied to the places here
-// at compile time.
+// rules that test a house, a mine, a pipe mouth or a ladder are tied to the
+// places here at compile time.
 #pragma once
 
 #include <array>
@@ -42,6 +42,36 @@ inline constexpr std::array<Place, 14> kMines = {{
     {3000, 6570},
     {3500, 6570},
     {6250, 6570},
+}};
+
+// The six fixed ladders, from the top floor down: left rail x, right rail x,
+// the Tops of their five rungs from the top. A ladder's top rung lies on the
+// girder of the floor it leaves, its bottom rung on the floor it reaches.
+struct Ladder {
+  int left, right;
+  std::array<int, 5> y;
+};
+inline constexpr std::array<Ladder, 6> kLadders = {{
+    {1010, 1240, {1820, 2075, 2330, 2570, 2825}},
+    {6510, 6740, {3080, 3320, 3575, 3830, 4070}},
+    {3510, 3740, {4325, 4580, 4820, 5075, 5315}},
+    {9260, 9490, {4325, 4580, 4820, 5075, 5315}},
+    {760, 990, {5570, 5825, 6075, 6320, 6570}},
+    {6760, 6990, {5570, 5825, 6075, 6320, 6570}},
+}};
+
+// The extra-ladder groups (Imgltikas 4g to 4g + 3 for group g): left x,
+// right x, top y, bottom y. Each hangs two rungs from a floor's girder.
+struct ExtraLadder {
+  int left, right, top, bottom;
+};
+inline constexpr std::array<ExtraLadder, 6> kExtraLadders = {{
+    {7260, 7490, 1820, 2075},
+    {8260, 8490, 1820, 2075},
+    {1760, 1990, 3080, 3335},
+    {260, 490, 4325, 4580},
+    {2510, 2740, 4325, 4580},
+    {7260, 7490, 4325, 4580},
 }};
 
 // The blocks of the two pipe mouths (Imgvihrea): the left pipe's 0 to 4,
