@@ -5,6 +5,7 @@
 #include <array>
 
 #include "playfield/form_model.h"
+#include "playfield/geometry.h"
 
 namespace zorbin {
 namespace {
@@ -30,6 +31,19 @@ constexpr std::array<GirderRun, 23> kGirders = {{
     {68, 68, 9000, 4325}, {69, 71, 0, 5570},    {72, 75, 1250, 5570}, {76, 84, 3250, 5570},
     {85, 86, 6250, 5570}, {87, 90, 7250, 5570}, {91, 93, 9000, 5570},
 }};
+// The lift waits level with floors 2, 3 and 4: its Top at each stop is the
+// Top of that floor's girders, two tiles under the floor's standing row.
+constexpr bool lift_stops_on_the_girders() {
+  for (std::size_t k = 0; k < layout::kLiftStops.size(); ++k) {
+    const int stop = layout::kLiftStops[k];
+    bool girder = false;
+    for (const GirderRun& r : kGirders) girder = girder || r.y == stop;
+    if (!girder || floor_near(stop - 2 * kTile) != static_cast<int>(k) + 2) return false;
+  }
+  return true;
+}
+static_assert(lift_stops_on_the_girders(), "the lift stops level with floors 2, 3 and 4");
+
 // Floor 5: 94..132 from x 0 to 9500; 133..135, the green girder under the
 // lift shaft, lie on 127..129 and are hidden at start.
 constexpr GirderRun kFloor5 = {94, 132, 0, 6825};

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "playfield/layout.h"
+
 namespace zorbin {
 namespace {
 
@@ -146,6 +148,12 @@ static_assert(paid(10) == 19000 && paid(kMaxSection - 1) <= kMaxScore &&
 // Five lives and one for every 5000 points.
 constexpr long long kMaxLives = 5 + kMaxScore / kLifeEvery;
 
+Runs lift_heights() {
+  Runs runs = {only(0)};
+  for (const int y : layout::kLiftHeights) runs.push_back(only(y));
+  return runs;
+}
+
 const Runs* range_of(std::string_view field) {
   static const Runs flag = {from_to(0, 1)};
   static const Runs direction = values({0, 1, 3, 4});
@@ -183,9 +191,8 @@ const Runs* range_of(std::string_view field) {
       {"jumpstage", {from_to(0, 6)}},
       {"onlift", flag},
       {"liftphase", {from_to(0, 52)}},
-      // 0 until the lift first moves, then its stops down the shaft.
-      {"lifty", values({0,    2075, 2330, 2570, 2825, 3080, 3320, 3575, 3830, 4070,
-                        4325, 4580, 4820, 5075, 5315, 5570, 5825, 6075, 6320, 6570})},
+      // 0 until the lift first moves, then its heights down the shaft.
+      {"lifty", lift_heights()},
       {"liftmoving", flag},
       {"rightkey", flag},
       {"downkey", flag},
