@@ -126,9 +126,6 @@ Runs values(std::initializer_list<long long> vs) {
   return runs;
 }
 
-// The score is a 32-bit whole number; it bounds how far a game can get.
-constexpr long long kMaxScore = std::numeric_limits<i32>::max();
-constexpr long long kLifeEvery = 5000;
 constexpr long long kHousesPerSection = 10;
 constexpr long long kMinePlaces = 14;
 constexpr long long kLadderGroups = 6;
