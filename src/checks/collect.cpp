@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
 #include "game/frmzorbin.h"
 #include "game/grid_index.h"
@@ -43,9 +42,6 @@ constexpr bool pick_ups_match_the_layout() {
   return true;
 }
 static_assert(pick_ups_match_the_layout(), "a house is picked up standing on it, covering it");
-
-constexpr i32 kLifeEvery = 5000;
-constexpr i32 kMaxScore = std::numeric_limits<i32>::max();
 
 // Which pick-up, if any, lies at each place of the grid.
 constexpr PlaceIndex<std::uint32_t> index_pick_ups() {

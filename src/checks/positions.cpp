@@ -11,6 +11,7 @@
 
 #include "game/frmzorbin.h"
 #include "playfield/geometry.h"
+#include "playfield/layout.h"
 
 namespace zorbin {
 namespace {
@@ -246,6 +247,48 @@ constexpr std::array<PositionRule, 104> kRules = {{
     {between(8499, 9001), eq(4065),            any,                 still, crouch_is(0), off_lift, any,       die},
 }};
 // clang-format on
+
+// The floor (1 to 5) whose standing or crouch row y is; 0 for none.
+constexpr int floor_of_row(i32 y) {
+  for (std::size_t n = 0; n < kStandingRows.size(); ++n) {
+    if (y == kStandingRows[n] || y == kCrouchRows[n]) return static_cast<int>(n) + 1;
+  }
+  return 0;
+}
+
+// Every lift height a row names is one the lift takes: a row on the floor of
+// one of the lift's stops names that stop, and a window of heights holds two
+// neighbouring heights of the descent and nothing else.
+constexpr bool lift_tests_name_lift_heights() {
+  const auto& heights = layout::kLiftHeights;
+  for (const PositionRule& r : kRules) {
+    switch (r.lift.op) {
+      case Test::none:
+        break;
+      case Test::eq:
+      case Test::ne: {
+        if (!layout::is_lift_height(r.lift.a)) return false;
+        const int stop = r.y.op == Test::eq ? layout::lift_stop_of_floor(floor_of_row(r.y.a)) : 0;
+        if (stop != 0 && r.lift.a != stop) return false;
+        break;
+      }
+      case Test::between: {
+        bool neighbours = false;
+        for (std::size_t k = 0; k + 1 < heights.size(); ++k) {
+          neighbours = neighbours || (r.lift.a + 1 == heights[k] && r.lift.b - 1 == heights[k + 1]);
+        }
+        if (!neighbours) return false;
+        break;
+      }
+      case Test::above:
+      case Test::below:
+        return false;
+    }
+  }
+  return true;
+}
+static_assert(lift_tests_name_lift_heights(),
+              "the position rules test the lift at heights it takes, at a floor's stop there");
 
 [[gnu::always_inline]] inline bool applies(const Frmzorbin& f, const PositionRule& r) {
   return r.x.holds(f.playerx) && r.y.holds(f.playery) && r.lift.holds(f.lifty) &&

@@ -10,6 +10,7 @@
 #include "game/frmzorbin.h"
 #include "game/grid_index.h"
 #include "playfield/geometry.h"
+#include "playfield/layout.h"
 
 namespace zorbin::enemies {
 namespace {
@@ -161,6 +162,19 @@ constexpr std::array<Rule, 61> kRoutes = {{
     {6315,  at(-500),        kNone,                     kLeavePlay},      // past the window's left edge
 }};
 // clang-format on
+
+// A rule that tests the lift names its stop level with the floor the rule's
+// Top stands on.
+constexpr bool lift_tests_name_the_floors_stop() {
+  for (const Rule& r : kRoutes) {
+    if (r.also.lift == LiftTest::None) continue;
+    const int stop = layout::lift_stop_of_floor(floor_near(r.top));
+    if (stop == 0 || r.also.lifty != stop || !is_standing_row(r.top)) return false;
+  }
+  return true;
+}
+static_assert(lift_tests_name_the_floors_stop(),
+              "the route rules test the lift at the stop of the floor they stand on");
 
 bool holds(const Frmzorbin& f, std::size_t k, const Rule& r) {
   if (f.enemyy[k] != r.top || f.enemyactive[k] != 1) return false;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace zorbin {
 
@@ -76,6 +77,12 @@ struct GameState {
   // Scratch: a whole number drawn at random.
   float rnd = 0.0F;
 };
+
+// The score stops at the largest number the record's score holds instead of
+// running past it, and bounds how far a game can get.
+inline constexpr i32 kMaxScore = std::numeric_limits<decltype(GameState::score)>::max();
+// An extra life for every 5000 points (lifepoints counts up to the next).
+inline constexpr i32 kLifeEvery = 5000;
 
 // Visits every field by name, in the record's order: f(name, field).
 template <class S, class F>

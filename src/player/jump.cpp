@@ -74,7 +74,9 @@ void Frmzorbin::liikehyppy() {
     crouch = 0;
     direction = 4;
   }
-  if ((playerx == 9250 && direction == 1) || (playerx == 0 && direction == 3)) direction = 4;
+  if ((playerx == kRightWall && direction == 1) || (playerx == kLeftWall && direction == 3)) {
+    direction = 4;
+  }
 
   const int stage = jumpstage;
   const Stage s = stage_of(jumpstage, jumpphase);

@@ -3,10 +3,12 @@
 // back at the top. A rider moves one tile down in every call in which the
 // lift moves.
 #include <array>
+#include <cstddef>
 
 #include "game/frmzorbin.h"
 #include "game/sets.h"
 #include "playfield/geometry.h"
+#include "playfield/layout.h"
 
 namespace zorbin {
 namespace {
@@ -24,7 +26,7 @@ struct LiftRow {
   LiftEvent event;
 };
 
-constexpr i16 kTopOfShaft = 2075;
+constexpr i16 kTopOfShaft = static_cast<i16>(layout::kLiftHeights.front());
 
 // One row per liftphase, 0 to 52.
 // clang-format off
@@ -87,6 +89,36 @@ constexpr std::array<LiftRow, 53> kCycle = {{
 
 static_assert(kCycle[0].lifty == kTopOfShaft && kCycle[52].lifty == kCycle[0].lifty &&
               kCycle[52].liftmoving == kCycle[0].liftmoving);
+
+constexpr bool is_lift_stop(int y) {
+  for (const int stop : layout::kLiftStops) {
+    if (y == stop) return true;
+  }
+  return false;
+}
+
+// Rows 0 to 51 take the lift down its heights one at a time: a moving row
+// goes to the next height, a waiting row stays where the lift is, and the
+// lift waits at each of its stops and nowhere else.
+constexpr bool cycle_follows_the_shaft() {
+  const auto& heights = layout::kLiftHeights;
+  std::size_t at = 0;
+  std::size_t stops_waited = 0;
+  if (kCycle[0].lifty != heights[0] || kCycle[0].liftmoving != 1) return false;
+  for (std::size_t phase = 1; phase + 1 < kCycle.size(); ++phase) {
+    const LiftRow& row = kCycle[phase];
+    if (row.liftmoving == 1) {
+      ++at;
+      if (at == heights.size() || row.lifty != heights[at]) return false;
+    } else {
+      if (row.liftmoving != 0 || row.lifty != heights[at] || !is_lift_stop(row.lifty)) return false;
+      if (kCycle[phase - 1].liftmoving == 1) ++stops_waited;
+    }
+  }
+  return at + 1 == heights.size() && stops_waited == layout::kLiftStops.size();
+}
+static_assert(cycle_follows_the_shaft(),
+              "the cycle goes down the lift's heights in order and waits only at its stops");
 
 void place_lift(Frmzorbin& f, i32 top) {
   f.Imghissi1.Top = top;

@@ -30,7 +30,7 @@ void Frmzorbin::liikeoik() {
     playerx = playerx + kTile;
     if (playerx > 8749) {
       onlift = 0;
-      if (playerx == 9250) {
+      if (playerx == kRightWall) {
         moving = 0;
         facing = 0;
         direction = 0;
@@ -55,7 +55,7 @@ void Frmzorbin::liikevas() {
     playerx = playerx - kTile;
     if (playerx < 8001) {
       onlift = 0;
-      if (playerx == 0) {
+      if (playerx == kLeftWall) {
         moving = 0;
         facing = 0;
         direction = 0;

@@ -95,6 +95,12 @@ constexpr int grid_column(std::int32_t x) {
   return c < kGridColumns ? static_cast<int>(c) : -1;
 }
 
+// The Lefts of a figure against the side walls: the left edge of the
+// playfield, and two tiles short of its right edge.
+inline constexpr int kLeftWall = 0;
+inline constexpr int kRightWall = kPlayfieldWidth * kTwipsPerPixel - 2 * kTile;
+static_assert(kRightWall == 9250);
+
 // The player's start place: the bottom floor, left of the lift shaft.
 inline constexpr int kStartX = 7500;
 inline constexpr int kStartY = kBottomRow;

@@ -5,11 +5,15 @@
 #include <array>
 
 #include "playfield/form_model.h"
+#include "playfield/geometry.h"
 
 namespace zorbin {
 namespace {
 
+using layout::ExtraLadder;
+using layout::kExtraLadders;
 using layout::kHouses;
+using layout::kLadders;
 using layout::kMines;
 using layout::kMouthBlocks;
 using layout::Place;
@@ -27,6 +31,19 @@ constexpr std::array<GirderRun, 23> kGirders = {{
     {68, 68, 9000, 4325}, {69, 71, 0, 5570},    {72, 75, 1250, 5570}, {76, 84, 3250, 5570},
     {85, 86, 6250, 5570}, {87, 90, 7250, 5570}, {91, 93, 9000, 5570},
 }};
+// The lift waits level with floors 2, 3 and 4: its Top at each stop is the
+// Top of that floor's girders, two tiles under the floor's standing row.
+constexpr bool lift_stops_on_the_girders() {
+  for (std::size_t k = 0; k < layout::kLiftStops.size(); ++k) {
+    const int stop = layout::kLiftStops[k];
+    bool girder = false;
+    for (const GirderRun& r : kGirders) girder = girder || r.y == stop;
+    if (!girder || floor_near(stop - 2 * kTile) != static_cast<int>(k) + 2) return false;
+  }
+  return true;
+}
+static_assert(lift_stops_on_the_girders(), "the lift stops level with floors 2, 3 and 4");
+
 // Floor 5: 94..132 from x 0 to 9500; 133..135, the green girder under the
 // lift shaft, lie on 127..129 and are hidden at start.
 constexpr GirderRun kFloor5 = {94, 132, 0, 6825};
@@ -48,33 +65,7 @@ constexpr std::array<Place, 12> kFloorPieces = {{
     {7500, 4325},
 }};
 
-// The six fixed ladders: left rail x, right rail x, tile y from the top.
-struct Ladder {
-  int left, right;
-  std::array<int, 5> y;
-};
-constexpr std::array<Ladder, 6> kLadders = {{
-    {1010, 1240, {1820, 2075, 2330, 2570, 2825}},
-    {6510, 6740, {3080, 3320, 3575, 3830, 4070}},
-    {3510, 3740, {4325, 4580, 4820, 5075, 5315}},
-    {9260, 9490, {4325, 4580, 4820, 5075, 5315}},
-    {760, 990, {5570, 5825, 6075, 6320, 6570}},
-    {6760, 6990, {5570, 5825, 6075, 6320, 6570}},
-}};
 constexpr int kLadder1SecondRungLeft = 1005;  // Imgvtikas(1) sits 5 twips left
-
-// Extra-ladder groups: left x, right x, top y, bottom y.
-struct ExtraLadder {
-  int left, right, top, bottom;
-};
-constexpr std::array<ExtraLadder, 6> kExtraLadders = {{
-    {7260, 7490, 1820, 2075},
-    {8260, 8490, 1820, 2075},
-    {1760, 1990, 3080, 3335},
-    {260, 490, 4325, 4580},
-    {2510, 2740, 4325, 4580},
-    {7260, 7490, 4325, 4580},
-}};
 
 constexpr Rgb kYellow = {255, 255, 0};
 constexpr Rgb kGreen = {0, 255, 0};

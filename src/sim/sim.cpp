@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "playfield/layout.h"
+
 namespace zorbin {
 namespace {
 
@@ -124,9 +126,6 @@ Runs values(std::initializer_list<long long> vs) {
   return runs;
 }
 
-// The score is a 32-bit whole number; it bounds how far a game can get.
-constexpr long long kMaxScore = std::numeric_limits<i32>::max();
-constexpr long long kLifeEvery = 5000;
 constexpr long long kHousesPerSection = 10;
 constexpr long long kMinePlaces = 14;
 constexpr long long kLadderGroups = 6;
@@ -145,6 +144,12 @@ static_assert(paid(10) == 19000 && paid(kMaxSection - 1) <= kMaxScore &&
               paid(kMaxSection) > kMaxScore);
 // Five lives and one for every 5000 points.
 constexpr long long kMaxLives = 5 + kMaxScore / kLifeEvery;
+
+Runs lift_heights() {
+  Runs runs = {only(0)};
+  for (const int y : layout::kLiftHeights) runs.push_back(only(y));
+  return runs;
+}
 
 const Runs* range_of(std::string_view field) {
   static const Runs flag = {from_to(0, 1)};
@@ -170,7 +175,7 @@ const Runs* range_of(std::string_view field) {
       {"laddercount", {from_to(0, kLadderGroups)}},
       // The player's grid: jumps reach two tiles above floor 1's standing
       // row, a crouch one tile below floor 5's.
-      {"playerx", {from_to(0, 9250, 250)}},
+      {"playerx", {from_to(kLeftWall, kRightWall, kTile)}},
       {"playery", {from_to(815, 6565, 250)}},
       {"direction", direction},
       {"climbdir", {from_to(0, 4, 2)}},
@@ -183,9 +188,8 @@ const Runs* range_of(std::string_view field) {
       {"jumpstage", {from_to(0, 6)}},
       {"onlift", flag},
       {"liftphase", {from_to(0, 52)}},
-      // 0 until the lift first moves, then its stops down the shaft.
-      {"lifty", values({0,    2075, 2330, 2570, 2825, 3080, 3320, 3575, 3830, 4070,
-                        4325, 4580, 4820, 5075, 5315, 5570, 5825, 6075, 6320, 6570})},
+      // 0 until the lift first moves, then its heights down the shaft.
+      {"lifty", lift_heights()},
       {"liftmoving", flag},
       {"rightkey", flag},
       {"downkey", flag},
@@ -201,7 +205,7 @@ const Runs* range_of(std::string_view field) {
       {"enemyemerge", {from_to(0, 22)}},
       // Out of play at (0, 0); in play on the grid from the pipes down to
       // two tiles past the left edge of the bottom floor.
-      {"enemyx", {from_to(-500, 9250, 250)}},
+      {"enemyx", {from_to(kColumnOrigin, kRightWall, kTile)}},
       {"enemyy", {only(0), from_to(1315, 6315, 250)}},
       {"enemydir", {from_to(0, 5)}},
       {"enemystep", {only(0), from_to(40, 44), from_to(50, 54)}},
