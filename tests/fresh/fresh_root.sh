@@ -193,7 +193,11 @@ if [ "$SOURCES" = full ]; then
   reachable "$SECURITY" "$SUITE-security" ||
     die "the Debian security archive $SECURITY cannot be reached; a fresh root needs it"
 fi
+# One run at a time makes a pristine root; the others wait for it.
+exec 8>"$DIR/.lock-$SOURCES"
+flock 8
 PRISTINE=$(pristine) || exit 1
+exec 8>&-
 case $WHAT in
   test) fresh_test ;;
   run) fresh_run ;;
