@@ -50,18 +50,30 @@ XVFB_PID=
 cleanup() {
   local r
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  for r in "${ROOTS[@]}"; do
-    unmount_all "$r"
-    if [ "${ZORBIN_FRESH_KEEP:-0}" = 1 ]; then
-      say "kept $r"
-    else
-      rm -rf --one-file-system "$r"
-    fi
-  done
+  for r in "${ROOTS[@]}"; do release_root "$r"; done
+}
+
+# release_root ROOT: its processes ended, its mounts gone, the copy removed.
+release_root() {
+  stop_processes "$1"
+  unmount_all "$1"
+  if [ "${ZORBIN_FRESH_KEEP:-0}" = 1 ]; then
+    say "kept $1"
+  else
+    rm -rf --one-file-system "$1"
+  fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
+
+# stop_processes ROOT: ends every process that still runs in the root.
+stop_processes() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/root" 2>/dev/null)" = "$1" ] && kill -KILL "${p#/proc/}" 2>/dev/null
+  done
+}
 
 # unmount_all ROOT: every mount under ROOT, deepest first.
 unmount_all() {
@@ -137,7 +149,10 @@ fresh_test() {
   before=$(packages "$r")
   say "./dev test in a fresh root ($r, $before packages)"
   start=$(date +%s)
-  in_root "$r" ./dev test || die "./dev test failed in the fresh root"
+  # In the background, so that a signal ends this script (and the root's
+  # processes with it) at once rather than when ./dev test is done.
+  in_root "$r" ./dev test &
+  wait $! || die "./dev test failed in the fresh root"
   say "./dev test passed in the fresh root in $(($(date +%s) - start)) s;" \
     "it installed $(($(packages "$r") - before)) packages"
 }
@@ -185,6 +200,10 @@ fresh_run() {
   [ "${#found[@]}" -eq 0 ] || die "./dev run installed packages only the tests need: ${found[*]}"
   say "./dev run built and showed the game in $(($(date +%s) - start)) s; it installed" \
     "$(($(packages "$r") - before)) packages, none of them the tests' own"
+  kill "$XVFB_PID" 2>/dev/null
+  XVFB_PID=
+  release_root "$r"
+  ROOTS=()
 }
 
 mkdir -p "$DIR" || die "cannot make $DIR"
