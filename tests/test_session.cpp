@@ -67,7 +67,7 @@ TEST_F(SessionTest, AfterAStallOnlyAFewPeriodsOfTheBacklogRun) {
   ASSERT_EQ(form.Tmr2.due(), 170);
 
   session.advance_to(60'100);  // a minute asleep
-  const std::int64_t kept = Session::kMaxLagPeriods * 70;
+  const std::int64_t kept = std::int64_t{Session::kMaxLagPeriods} * 70;
   EXPECT_EQ(session.now(), 170 + kept);
   EXPECT_EQ(form.Tmr2.due(), 170 + kept + 70);
   // The host clock runs ahead of the form's by what was dropped, and the
