@@ -10,6 +10,7 @@
 // the title, and arms one timer at next_wake().
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
