@@ -160,4 +160,8 @@ inline constexpr int kKeyZ = key_code_named("Z");
 inline constexpr int kKeyDigit9 = key_code_named("Digit9");
 inline constexpr int kKeyF24 = key_code_named("F24");
 
+// The runs reach as far as the keys' own codes do.
+static_assert(kKeyZ == 'Z' && kKeyDigit9 == '9' && kKeyF24 == 135 &&
+              key_code_named("Numpad9") == 105 && key_code_named("F12") == 123);
+
 }  // namespace zorbin
