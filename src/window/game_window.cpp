@@ -138,8 +138,7 @@ class PlayfieldView : public QWidget {
 GameWindow::GameWindow(Host& host, Clock clock)
     : host_(host),
       clock_(std::move(clock)),
-      frame_(host.frame().pixels(), Frame::kWidth, Frame::kHeight,
-             static_cast<qsizetype>(Frame::kBytesPerLine), QImage::Format_RGBX8888) {
+      frame_(Frame::kWidth, Frame::kHeight, QImage::Format_RGB32) {
   setWindowIcon(player_icon());
 
   file_ = menuBar()->addMenu(QStringLiteral("&File"));
@@ -160,7 +159,7 @@ GameWindow::GameWindow(Host& host, Clock clock)
   connect(&wake_, &QTimer::timeout, this, [this] { advanceToClock(); });
 
   // The first frame is painted whole.
-  host_.take_damage();
+  for (const PixelRect& r : host_.take_damage()) copyFrame(r);
   syncMenu();
   rearm();
 }
@@ -280,9 +279,24 @@ void GameWindow::syncMenu() {
   exit_->setEnabled(m.exit);
 }
 
+void GameWindow::copyFrame(const PixelRect& place) {
+  // The host's bytes in the toolkit's own pixel format, which it draws
+  // scaled without converting the whole image first.
+  const std::uint8_t* from = host_.frame().pixels();
+  for (int y = place.y; y < place.y + place.height; ++y) {
+    const std::uint8_t* p = from + static_cast<std::size_t>(y) * Frame::kBytesPerLine +
+                            static_cast<std::size_t>(place.x) * 4;
+    auto* to = reinterpret_cast<QRgb*>(frame_.scanLine(y)) + place.x;
+    for (int x = 0; x < place.width; ++x, p += 4) *to++ = qRgb(p[0], p[1], p[2]);
+  }
+}
+
 void GameWindow::noticeChanges() {
   QRegion dirty;
-  for (const PixelRect& r : host_.take_damage()) dirty += qrect(r);
+  for (const PixelRect& r : host_.take_damage()) {
+    copyFrame(r);
+    dirty += qrect(r);
+  }
   if (dirty.isEmpty()) return;
   ++repaints_;
   view_->updatePlayfield(dirty);

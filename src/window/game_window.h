@@ -93,6 +93,8 @@ class GameWindow : public QMainWindow {
   // The host's frame of the pictures at 1x; the labels are drawn over it
   // at the screen's resolution.
   const QImage& frame() const { return frame_; }
+  // Copies a place of the host's frame into frame_.
+  void copyFrame(const PixelRect& place);
   // Draws the labels that reach into the place (playfield pixels), in
   // drawing order, on a painter in playfield pixels.
   void paintLabels(QPainter& p, const QRegion& where);
@@ -111,7 +113,7 @@ class GameWindow : public QMainWindow {
   // Each face the labels use (pixels, bold, italic), made once.
   std::map<std::tuple<int, bool, bool>, QFont> fonts_;
 
-  // Over the host's pixels, which it keeps up to date.
+  // The host's frame as the toolkit draws it, copied where it changed.
   QImage frame_;
   int repaints_ = 0;
 
