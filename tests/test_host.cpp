@@ -3,6 +3,8 @@
 // the recording, the frame of the pictures and the labels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
