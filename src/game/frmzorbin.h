@@ -8,14 +8,9 @@
 
 #include "game/state.h"
 #include "playfield/form_model.h"
+#include "playfield/key_codes.h"
 
 namespace zorbin {
-
-inline constexpr int kKeyLeft = 37;
-inline constexpr int kKeyUp = 38;
-inline constexpr int kKeyRight = 39;
-inline constexpr int kKeyDown = 40;
-inline constexpr int kKeySpace = 32;
 
 // How the rule tables are evaluated: the route rules, the position rules,
 // the pick-ups, the mines and the enemy contact test. The game uses indexes

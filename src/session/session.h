@@ -97,7 +97,10 @@ class Session {
 
   // --- Input, at the form's current time (advance first) ---
   // Every press, auto-repeats included, is one KeyDown; only a real release
-  // is a KeyUp. Both reach the form only while Pic1 is enabled.
+  // is a KeyUp. Both reach the form only while Pic1 is enabled. These are
+  // the keys of one keyboard: a host with several sources of keys merges
+  // them first (host/input.h), so that one source letting go of a key does
+  // not release it while another still holds it.
   void key_down(int code);
   void key_up(int code);
   // The host lost the focus: every key still held gets its KeyUp.

@@ -1,26 +1,32 @@
 // The page around the game: a canvas, an HTML menu, the browser's keys and
-// one timeout at the session's next wake. It keeps no game state of its
-// own; every rule runs in the wasm (web_game.cpp) through the session.
+// one timeout at the host's next wake. It keeps no game state of its own;
+// every rule, F2 as Start and the replay's deafness among them, runs in the
+// wasm (web_game.cpp) in the host.
 //
 // The host clock is performance.now() in whole milliseconds since the game
-// loaded. The playfield is painted there into a 650 x 505 frame; here it is
+// loaded. The host keeps the pictures in a 650 x 505 frame; here it is
 // copied, where it changed, onto a canvas of the screen's own pixels, scaled
 // by a whole number of device pixels where it fits, and the labels are drawn
 // over it at the screen's resolution.
+//
+// ZorbinKeys (the form's key codes by name) and ZorbinSources (the host's
+// sources of keys) come from the game's own tables, in a script made when
+// the page is built.
 (function () {
   'use strict';
 
   const W = 650;
   const H = 505;
-  const START = 0;
-  const STOP = 1;
-  const EXIT = 2;
 
+  const KEY = ZorbinKeys;
+  const SOURCE = ZorbinSources;
   // Keys with a default action of the browser that would disturb the game:
-  // scrolling, moving the focus, the browser's own menu bar.
-  const KEEP_FROM_BROWSER = new Set([8, 9, 18, 32, 33, 34, 35, 36, 37, 38, 39, 40]);
-  // Firefox's codes of a few keys, as the other browsers (and the window) give them.
-  const SAME_KEY = new Map([[59, 186], [61, 187], [173, 189], [224, 91]]);
+  // scrolling, moving the focus, the browser's own menu bar; and F2.
+  const KEEP_FROM_BROWSER = new Set([KEY.Backspace, KEY.Tab, KEY.Alt, KEY.Space, KEY.PageUp,
+    KEY.PageDown, KEY.End, KEY.Home, KEY.Left, KEY.Up, KEY.Right, KEY.Down, KEY.F2]);
+  // Firefox's own codes of a few keys, and the form's codes of those keys.
+  const SAME_KEY = new Map([[59, KEY.Semicolon], [61, KEY.Equal], [173, KEY.Minus],
+    [224, KEY.MetaLeft]]);
 
   const canvas = document.getElementById('playfield');
   const ctx = canvas.getContext('2d', {alpha: false});
@@ -70,7 +76,7 @@
     ended = false;
     endedPanel.hidden = true;
     canvas.hidden = false;
-    document.title = 'Zorbin Remake';
+    document.title = textOut(_zw_title());
     measure(null);
     afterEvent();
     canvas.focus();
@@ -226,11 +232,12 @@
   // The labels: an opaque black box, the caption left and top in its
   // colour and face, clipped to the box.
   function drawLabels(rects) {
-    const n = _zw_list_labels();
+    const n = _zw_list_labels(view.scale);
     const base = _zw_labels() >> 2;
     for (let k = 0; k < n; k++) {
-      const [x, y, w, h, rgb, centipoints, bold, italic, at, length] =
+      const [x, y, w, h, rgb, , bold, italic, at, length] =
           HEAP32.subarray(base + 10 * k, base + 10 * k + 10);
+      const px = HEAPF32[base + 10 * k + 5];
       if (rects && !rects.some((r) => meets(r, x, y, w, h))) continue;
       const s = view.scale;
       const bx = Math.round(view.x + x * s);
@@ -243,8 +250,6 @@
       ctx.beginPath();
       ctx.rect(bx, by, bw, bh);
       ctx.clip();
-      // Points at 96 dots per inch, the density of 15 twips to a pixel.
-      const px = Math.round(centipoints / 100 * 96 / 72) * s;
       ctx.font = (italic ? 'italic ' : '') + (bold ? '900 ' : '400 ') + px +
           'px "Arial Black", "DejaVu Sans", sans-serif';
       ctx.fillStyle = '#' + rgb.toString(16).padStart(6, '0');
@@ -321,10 +326,10 @@
   function showReplay(state) {
     if (state === replayShown) return;
     replayShown = state;
+    document.title = textOut(_zw_title());
     if (state === 3) {
-      const why = textOut(_zw_replay_failure());
-      replayStatus.textContent = 'The replay differs from the recording: ' + why;
-      document.title = 'Zorbin Remake - replay differs: ' + why;
+      replayStatus.textContent = 'The replay differs from the recording: ' +
+          textOut(_zw_replay_failure());
     } else {
       replayStatus.textContent = ['', 'Playing the recording\u2026',
         'The replay went as recorded; the game is yours.'][state];
@@ -339,7 +344,7 @@
 
   function releaseKeys() {
     if (ended) return;
-    _zw_release_keys(host());
+    _zw_focus_lost(host());
     afterEvent();
   }
 
@@ -349,13 +354,7 @@
       menuKey(e);
       return;
     }
-    // F2 belongs to Start, also while Start is disabled.
-    if (e.keyCode === 113) {
-      e.preventDefault();
-      if (!e.repeat) command(START);
-      return;
-    }
-    if (e.altKey && !e.ctrlKey && !e.metaKey && e.keyCode === 70) {
+    if (e.altKey && !e.ctrlKey && !e.metaKey && e.keyCode === KEY.F) {
       e.preventDefault();
       openMenu(true);
       return;
@@ -364,20 +363,16 @@
     if (!c) return;
     if (KEEP_FROM_BROWSER.has(c)) e.preventDefault();
     // An auto-repeat is another KeyDown; only the release is a KeyUp.
-    _zw_key_down(c, host());
+    _zw_key_down(SOURCE.keyboard, c, host());
     afterEvent();
   }
 
   function onKeyUp(e) {
     if (ended || menuOpen) return;
-    if (e.keyCode === 113) {
-      e.preventDefault();
-      return;
-    }
     const c = code(e);
     if (!c) return;
     if (KEEP_FROM_BROWSER.has(c)) e.preventDefault();
-    _zw_key_up(c, host());
+    _zw_key_up(SOURCE.keyboard, c, host());
     afterEvent();
   }
 
@@ -421,8 +416,10 @@
     e.preventDefault();
     const on = enabledItems();
     const at = on.indexOf(document.activeElement);
-    if (e.keyCode === 113) {
-      command(START);
+    if (e.keyCode === KEY.F2) {
+      // Start's key, with the menu open too: the menu goes, the key goes on.
+      closeMenu();
+      onKeyDown(e);
     } else if (e.key === 'Escape' || e.key === 'Alt') {
       closeMenu();
     } else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {

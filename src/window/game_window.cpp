@@ -26,14 +26,6 @@ namespace {
 
 QColor qcolour(Rgb c) { return QColor(c.r, c.g, c.b); }
 
-QImage tile(Picture p) {
-  QImage img(kPictureSize, kPictureSize, QImage::Format_RGB32);
-  for (int y = 0; y < kPictureSize; ++y) {
-    for (int x = 0; x < kPictureSize; ++x) img.setPixel(x, y, 0xFF000000u | pixel(p, x, y));
-  }
-  return img;
-}
-
 // The player's set A drawn large with crisp pixels.
 QIcon player_icon() {
   const QImage figure = player_figure();
@@ -47,14 +39,13 @@ QIcon player_icon() {
 
 // The labels' typeface: the heavy face they were designed for where it is
 // installed, otherwise a bold sans from the system.
-QFont label_font(const LabelStyle& style) {
+QFont label_font(int pixels, bool bold, bool italic) {
   static const bool have_black = QFontDatabase::families().contains(QStringLiteral("Arial Black"));
   QFont font(have_black ? QStringLiteral("Arial Black") : QStringLiteral("DejaVu Sans"));
   font.setStyleHint(QFont::SansSerif);
-  // Points at 96 dots per inch, the density of 15 twips to a pixel.
-  font.setPixelSize(static_cast<int>(std::lround(style.points * 96.0 / 72.0)));
-  font.setWeight(have_black ? QFont::Black : (style.bold ? QFont::Bold : QFont::Normal));
-  font.setItalic(style.italic);
+  font.setPixelSize(pixels);
+  font.setWeight(have_black ? QFont::Black : (bold ? QFont::Bold : QFont::Normal));
+  font.setItalic(italic);
   return font;
 }
 
@@ -144,18 +135,15 @@ class PlayfieldView : public QWidget {
   GameWindow& owner_;
 };
 
-GameWindow::GameWindow(Session& session, Clock clock)
-    : session_(session), clock_(std::move(clock)) {
-  setWindowTitle(QStringLiteral("Zorbin Remake"));
-
-  for (int k = 0; k < static_cast<int>(Picture::Count); ++k) {
-    tiles_[static_cast<std::size_t>(k)] = tile(static_cast<Picture>(k));
-  }
+GameWindow::GameWindow(Host& host, Clock clock)
+    : host_(host),
+      clock_(std::move(clock)),
+      frame_(Frame::kWidth, Frame::kHeight, QImage::Format_RGB32) {
   setWindowIcon(player_icon());
 
   file_ = menuBar()->addMenu(QStringLiteral("&File"));
-  start_ = file_->addAction(QStringLiteral("&Start"));
-  start_->setShortcut(QKeySequence(Qt::Key_F2));
+  // F2 is shown beside Start; the host makes it Start, as a key of the playfield.
+  start_ = file_->addAction(QStringLiteral("&Start\tF2"));
   stop_ = file_->addAction(QStringLiteral("S&top"));
   exit_ = file_->addAction(QStringLiteral("&Exit"));
   connect(start_, &QAction::triggered, this, [this] { menuClick(MenuCommand::Start); });
@@ -171,7 +159,7 @@ GameWindow::GameWindow(Session& session, Clock clock)
   connect(&wake_, &QTimer::timeout, this, [this] { advanceToClock(); });
 
   // The first frame is painted whole.
-  session_.take_damage();
+  for (const PixelRect& r : host_.take_damage()) copyFrame(r);
   syncMenu();
   rearm();
 }
@@ -195,25 +183,32 @@ void GameWindow::showCentred() {
   view_->setFocus();
 }
 
-QImage GameWindow::render() const {
-  QImage img(kPlayfieldWidth, kPlayfieldHeight, QImage::Format_RGB32);
-  img.fill(Qt::black);
-  paintPicturesInto(img, img.rect());
+QImage GameWindow::render() {
+  // Drawn afresh, not the frame on screen: what the screen should show.
+  Frame fresh;
+  fresh.paint(host_.session(), kPlayfieldRect);
+  QImage img = QImage(fresh.pixels(), Frame::kWidth, Frame::kHeight,
+                      static_cast<qsizetype>(Frame::kBytesPerLine), QImage::Format_RGBX8888)
+                   .convertToFormat(QImage::Format_RGB32);
   QPainter p(&img);
   paintLabels(p, qrect(kPlayfieldRect));
   return img;
 }
 
-void GameWindow::paintLabels(QPainter& p, const QRegion& where) const {
-  session_.draw_labels(pixel_rect(where.boundingRect()), draw_.labels);
-  for (const DrawLabel& l : draw_.labels) {
-    if (!where.intersects(qrect(l.box))) continue;
-    auto font = fonts_.find(l.style);
-    if (font == fonts_.end()) font = fonts_.emplace(l.style, label_font(*l.style)).first;
+void GameWindow::paintLabels(QPainter& p, const QRegion& where) {
+  // The painter is in playfield pixels and scales the faces with the rest.
+  for (const LabelView& l : host_.labels(pixel_rect(where.boundingRect()), 1.0)) {
     const QRect box = qrect(l.box);
+    if (!where.intersects(box)) continue;
+    const auto face =
+        std::make_tuple(static_cast<int>(std::lround(l.font_pixels)), l.bold, l.italic);
+    auto font = fonts_.find(face);
+    if (font == fonts_.end()) {
+      font = fonts_.emplace(face, label_font(std::get<0>(face), l.bold, l.italic)).first;
+    }
     p.fillRect(box, Qt::black);
     p.setFont(font->second);
-    p.setPen(qcolour(l.style->colour));
+    p.setPen(qcolour(l.colour));
     // The text stays inside its box, also where a glyph overhangs it.
     p.save();
     p.setClipRect(box, Qt::IntersectClip);
@@ -221,40 +216,6 @@ void GameWindow::paintLabels(QPainter& p, const QRegion& where) const {
                QString::fromUtf8(l.caption.data(), static_cast<qsizetype>(l.caption.size())));
     p.restore();
   }
-}
-
-void GameWindow::paintPicturesInto(QImage& img, const QRect& place) const {
-  // Straight into the image's rows: the pictures are opaque, each covers
-  // what is under it, so this is what a painter would do, without one.
-  const QRect r = place & img.rect();
-  if (r.isEmpty()) return;
-  const auto row = [&](int y) { return reinterpret_cast<QRgb*>(img.scanLine(y)); };
-  for (int y = r.top(); y <= r.bottom(); ++y) {
-    std::fill(row(y) + r.left(), row(y) + r.right() + 1, qRgb(0, 0, 0));
-  }
-  session_.draw_images(pixel_rect(r), draw_.images);
-  for (const DrawImage& im : draw_.images) {
-    const QRect at = QRect(im.x, im.y, kPictureSize, kPictureSize) & r;
-    if (at.isEmpty()) continue;
-    const QImage& t = tiles_[static_cast<std::size_t>(im.picture)];
-    for (int y = at.top(); y <= at.bottom(); ++y) {
-      const auto* from =
-          reinterpret_cast<const QRgb*>(t.constScanLine(y - im.y)) + (at.left() - im.x);
-      std::copy(from, from + at.width(), row(y) + at.left());
-    }
-  }
-}
-
-const QImage& GameWindow::frame() {
-  if (frame_.isNull()) {
-    frame_ = QImage(kPlayfieldWidth, kPlayfieldHeight, QImage::Format_RGB32);
-    paintPicturesInto(frame_, frame_.rect());
-  } else {
-    // Only where something changed, place by place.
-    for (const QRect& r : stale_) paintPicturesInto(frame_, r);
-  }
-  stale_ = QRegion();
-  return frame_;
 }
 
 void GameWindow::painted() {
@@ -265,37 +226,27 @@ void GameWindow::painted() {
   }
 }
 
-void GameWindow::advance() {
-  if (!replaying()) {
-    session_.advance_to(clock_());
-    return;
-  }
-  replay_->advance_to(clock_());
-  if (replay_->done() && replay_done_) std::exchange(replay_done_, nullptr)();
-}
-
 void GameWindow::advanceToClock() {
   if (stopped_) return;
-  advance();
+  host_.advance_to(clock_());
   afterEvent();
 }
 
-void GameWindow::playReplay(Replay& replay, std::function<void()> done) {
-  replay_ = &replay;
-  replay_done_ = std::move(done);
-  replay.start(clock_());
-  advanceToClock();
+void GameWindow::playReplay(std::vector<std::string> script, std::function<void()> done) {
+  if (stopped_) return;
+  host_.play(std::move(script), clock_(), std::move(done));
+  afterEvent();
 }
 
 void GameWindow::closeProgram() {
   if (stopped_) return;
-  advance();
+  host_.close(clock_());
   endProgram();
 }
 
 void GameWindow::afterEvent() {
   if (stopped_) return;
-  if (session_.ended()) {
+  if (host_.ended()) {
     endProgram();
     return;
   }
@@ -305,7 +256,7 @@ void GameWindow::afterEvent() {
 }
 
 void GameWindow::rearm() {
-  const auto next = replaying() ? replay_->next_wake() : session_.next_wake();
+  const auto next = host_.next_wake();
   if (stopped_ || !next) {
     wake_.stop();
     return;
@@ -315,7 +266,11 @@ void GameWindow::rearm() {
 }
 
 void GameWindow::syncMenu() {
-  const MenuState m = session_.menu_state();
+  if (std::string title = host_.title(); title != shown_title_) {
+    setWindowTitle(QString::fromStdString(title));
+    shown_title_ = std::move(title);
+  }
+  const MenuState m = host_.menu_state();
   if (m == shown_menu_) return;
   shown_menu_ = m;
   file_->menuAction()->setEnabled(m.file);
@@ -324,47 +279,54 @@ void GameWindow::syncMenu() {
   exit_->setEnabled(m.exit);
 }
 
+void GameWindow::copyFrame(const PixelRect& place) {
+  // The host's bytes in the toolkit's own pixel format, which it draws
+  // scaled without converting the whole image first.
+  const std::uint8_t* from = host_.frame().pixels();
+  for (int y = place.y; y < place.y + place.height; ++y) {
+    const std::uint8_t* p = from + static_cast<std::size_t>(y) * Frame::kBytesPerLine +
+                            static_cast<std::size_t>(place.x) * 4;
+    auto* to = reinterpret_cast<QRgb*>(frame_.scanLine(y)) + place.x;
+    for (int x = 0; x < place.width; ++x, p += 4) *to++ = qRgb(p[0], p[1], p[2]);
+  }
+}
+
 void GameWindow::noticeChanges() {
   QRegion dirty;
-  for (const PixelRect& r : session_.take_damage()) dirty += qrect(r);
+  for (const PixelRect& r : host_.take_damage()) {
+    copyFrame(r);
+    dirty += qrect(r);
+  }
   if (dirty.isEmpty()) return;
-  stale_ += dirty;
   ++repaints_;
   view_->updatePlayfield(dirty);
 }
 
 void GameWindow::menuClick(MenuCommand command) {
-  if (stopped_ || (replaying() && command != MenuCommand::Exit)) return;
-  advance();
-  session_.menu(command);
+  if (stopped_) return;
+  host_.menu(command, clock_());
   afterEvent();
 }
 
 void GameWindow::keyPressed(const QKeyEvent& event) {
-  // F2 belongs to the Start item, also while it is disabled.
-  if (stopped_ || replaying() || event.key() == Qt::Key_F2) return;
   const int code = key_code(event.key(), event.modifiers());
-  if (code == 0) return;
-  session_.advance_to(clock_());
-  session_.key_down(code);
+  if (stopped_ || code == 0) return;
+  host_.key_down(InputSource::Keyboard, code, clock_());
   afterEvent();
 }
 
 void GameWindow::keyReleased(const QKeyEvent& event) {
   // The window system's auto-repeat sends a release before every repeated
   // press: only a real release lets go of the key.
-  if (stopped_ || replaying() || event.isAutoRepeat() || event.key() == Qt::Key_F2) return;
   const int code = key_code(event.key(), event.modifiers());
-  if (code == 0) return;
-  session_.advance_to(clock_());
-  session_.key_up(code);
+  if (stopped_ || event.isAutoRepeat() || code == 0) return;
+  host_.key_up(InputSource::Keyboard, code, clock_());
   afterEvent();
 }
 
 void GameWindow::focusLost() {
-  if (stopped_ || replaying()) return;
-  session_.advance_to(clock_());
-  session_.release_keys();
+  if (stopped_) return;
+  host_.focus_lost(clock_());
   afterEvent();
 }
 

@@ -1,6 +1,7 @@
 // The desktop window: Qt's key, menu, focus and close events go to the
-// session, the session's draw list comes back as pixels, and one timer is
-// armed at the session's next wake. It keeps no game state of its own.
+// host, the host's frame is blitted where it changed with the labels drawn
+// over it, and one timer is armed at the host's next wake. It keeps no game
+// state of its own.
 #pragma once
 
 #include <QFont>
@@ -8,14 +9,15 @@
 #include <QMainWindow>
 #include <QRegion>
 #include <QTimer>
-#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
-#include <unordered_map>
+#include <string>
+#include <tuple>
+#include <vector>
 
-#include "session/session.h"
-#include "sim/replay.h"
+#include "host/host.h"
 #include "window/key_map.h"
 
 class QAction;
@@ -30,20 +32,20 @@ class PlayfieldView;
 
 class GameWindow : public QMainWindow {
  public:
-  // Milliseconds of the host clock: the session's clock reads 0 at Load.
+  // Milliseconds of the host clock: it reads 0 when the host is made.
   using Clock = std::function<std::int64_t()>;
 
-  GameWindow(Session& session, Clock clock);
+  GameWindow(Host& host, Clock clock);
   ~GameWindow() override;
 
   // Shows the window centred on its screen.
   void showCentred();
 
-  // The playfield at 1x, 650 x 505, as the form stands now.
-  QImage render() const;
+  // The playfield at 1x, 650 x 505, as the form stands now, drawn afresh.
+  QImage render();
 
-  // Runs the session up to the host clock and re-arms the wake-up: what the
-  // window does when its timer fires.
+  // Runs the host up to its clock and re-arms the wake-up: what the window
+  // does when its timer fires.
   void advanceToClock();
 
   QWidget* playfield() const;
@@ -56,16 +58,15 @@ class GameWindow : public QMainWindow {
   int wakeInterval() const { return wake_.interval(); }
   // How many times the window saw the screen change and asked for a repaint.
   int repaints() const { return repaints_; }
-  // True once the program is ending: nothing reaches the session any more.
+  // True once the program is ending: nothing reaches the host any more.
   bool stopped() const { return stopped_; }
 
-  // Plays a recording at its own pace: until it is done the player's keys
-  // and menu do nothing but Exit; then `done` runs and the game goes on.
-  void playReplay(Replay& replay, std::function<void()> done);
-  bool replaying() const { return replay_ && !replay_->done(); }
+  // Plays a recording (checked, the host made at its seed) at its own
+  // pace; `done` runs when it has played (Host::play).
+  void playReplay(std::vector<std::string> script, std::function<void()> done);
 
-  // Ends the program as the close button does, the session brought up to
-  // the clock first (SIGTERM, SIGINT).
+  // Ends the program as the close button does, the host brought up to the
+  // clock first (SIGTERM, SIGINT).
   void closeProgram();
 
   // Called once, after the first paint of the playfield.
@@ -77,8 +78,6 @@ class GameWindow : public QMainWindow {
  private:
   friend class PlayfieldView;
 
-  // Brings the session (or the replay) up to the host clock.
-  void advance();
   void afterEvent();
   // Ends the program at once: the window goes and the event loop quits.
   void endProgram();
@@ -91,16 +90,17 @@ class GameWindow : public QMainWindow {
   void keyReleased(const QKeyEvent& event);
   void focusLost();
 
-  // The playfield's pictures at 1x, brought up to date where the screen
-  // changed; the labels are drawn over them at the screen's resolution.
-  const QImage& frame();
-  // Draw the pictures (on black), or the labels, that reach into the place
-  // (playfield pixels), in drawing order.
-  void paintPicturesInto(QImage& img, const QRect& place) const;
-  void paintLabels(QPainter& p, const QRegion& where) const;
+  // The host's frame of the pictures at 1x; the labels are drawn over it
+  // at the screen's resolution.
+  const QImage& frame() const { return frame_; }
+  // Copies a place of the host's frame into frame_.
+  void copyFrame(const PixelRect& place);
+  // Draws the labels that reach into the place (playfield pixels), in
+  // drawing order, on a painter in playfield pixels.
+  void paintLabels(QPainter& p, const QRegion& where);
   void painted();
 
-  Session& session_;
+  Host& host_;
   Clock clock_;
   QTimer wake_;
 
@@ -110,20 +110,16 @@ class GameWindow : public QMainWindow {
   QAction* stop_ = nullptr;
   QAction* exit_ = nullptr;
 
-  std::array<QImage, static_cast<std::size_t>(Picture::Count)> tiles_;
-  // Each label's font, made once.
-  mutable std::unordered_map<const LabelStyle*, QFont> fonts_;
+  // Each face the labels use (pixels, bold, italic), made once.
+  std::map<std::tuple<int, bool, bool>, QFont> fonts_;
 
+  // The host's frame as the toolkit draws it, copied where it changed.
   QImage frame_;
-  // Where frame_ no longer shows the controls, in playfield pixels.
-  QRegion stale_;
   int repaints_ = 0;
-  mutable DrawList draw_;
 
-  // The menu's states as last shown; none yet before the first sync.
+  // The menu's states and the title as last shown; none yet before the first sync.
   std::optional<MenuState> shown_menu_;
-  Replay* replay_ = nullptr;
-  std::function<void()> replay_done_;
+  std::string shown_title_;
   bool stopped_ = false;
   std::function<void()> first_paint_;
 };

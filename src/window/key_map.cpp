@@ -1,156 +1,158 @@
 #include "window/key_map.h"
 
+#include "playfield/key_codes.h"
+
 namespace zorbin {
 
 int key_code(int qt_key, Qt::KeyboardModifiers modifiers) {
   if (qt_key == 0) return 0;
-  if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) return qt_key;  // upper-case ASCII
+  if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) return kKeyA + (qt_key - Qt::Key_A);
   const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
   if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) {
-    return keypad ? 96 + (qt_key - Qt::Key_0) : qt_key;
+    return (keypad ? kKeyNumpad0 : kKeyDigit0) + (qt_key - Qt::Key_0);
   }
-  if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24) return 112 + (qt_key - Qt::Key_F1);
+  if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24) return kKeyF1 + (qt_key - Qt::Key_F1);
   if (keypad) {
     switch (qt_key) {
       case Qt::Key_Asterisk:
-        return 106;
+        return kKeyNumpadMultiply;
       case Qt::Key_Plus:
-        return 107;
+        return kKeyNumpadAdd;
       case Qt::Key_Minus:
-        return 109;
+        return kKeyNumpadSubtract;
       case Qt::Key_Period:
       case Qt::Key_Comma:
-        return 110;
+        return kKeyNumpadDecimal;
       case Qt::Key_Slash:
-        return 111;
+        return kKeyNumpadDivide;
       default:
         break;
     }
   }
   switch (qt_key) {
     case Qt::Key_Left:
-      return 37;
+      return kKeyLeft;
     case Qt::Key_Up:
-      return 38;
+      return kKeyUp;
     case Qt::Key_Right:
-      return 39;
+      return kKeyRight;
     case Qt::Key_Down:
-      return 40;
+      return kKeyDown;
     case Qt::Key_Space:
-      return 32;
+      return kKeySpace;
 
     case Qt::Key_Backspace:
-      return 8;
+      return kKeyBackspace;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-      return 9;
+      return kKeyTab;
     case Qt::Key_Clear:
-      return 12;
+      return kKeyClear;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      return 13;
+      return kKeyEnter;
     case Qt::Key_Shift:
-      return 16;
+      return kKeyShift;
     case Qt::Key_Control:
-      return 17;
+      return kKeyControl;
     case Qt::Key_Alt:
     case Qt::Key_AltGr:
-      return 18;
+      return kKeyAlt;
     case Qt::Key_Pause:
-      return 19;
+      return kKeyPause;
     case Qt::Key_CapsLock:
-      return 20;
+      return kKeyCapsLock;
     case Qt::Key_Escape:
-      return 27;
+      return kKeyEscape;
     case Qt::Key_PageUp:
-      return 33;
+      return kKeyPageUp;
     case Qt::Key_PageDown:
-      return 34;
+      return kKeyPageDown;
     case Qt::Key_End:
-      return 35;
+      return kKeyEnd;
     case Qt::Key_Home:
-      return 36;
+      return kKeyHome;
     case Qt::Key_Print:
-      return 44;
+      return kKeyPrintScreen;
     case Qt::Key_Insert:
-      return 45;
+      return kKeyInsert;
     case Qt::Key_Delete:
-      return 46;
+      return kKeyDelete;
     case Qt::Key_Meta:
     case Qt::Key_Super_L:
-      return 91;
+      return kKeyMetaLeft;
     case Qt::Key_Super_R:
-      return 92;
+      return kKeyMetaRight;
     case Qt::Key_Menu:
-      return 93;
+      return kKeyContextMenu;
     case Qt::Key_NumLock:
-      return 144;
+      return kKeyNumLock;
     case Qt::Key_ScrollLock:
-      return 145;
+      return kKeyScrollLock;
 
     // Shifted digits arrive as their symbols; the key is the digit's.
     case Qt::Key_ParenRight:
-      return '0';
+      return kKeyDigit0;
     case Qt::Key_Exclam:
-      return '1';
+      return kKeyDigit0 + 1;
     case Qt::Key_At:
-      return '2';
+      return kKeyDigit0 + 2;
     case Qt::Key_NumberSign:
-      return '3';
+      return kKeyDigit0 + 3;
     case Qt::Key_Dollar:
-      return '4';
+      return kKeyDigit0 + 4;
     case Qt::Key_Percent:
-      return '5';
+      return kKeyDigit0 + 5;
     case Qt::Key_AsciiCircum:
-      return '6';
+      return kKeyDigit0 + 6;
     case Qt::Key_Ampersand:
-      return '7';
+      return kKeyDigit0 + 7;
     case Qt::Key_Asterisk:
-      return '8';
+      return kKeyDigit0 + 8;
     case Qt::Key_ParenLeft:
-      return '9';
+      return kKeyDigit0 + 9;
 
     // Punctuation keys of the US layout, plain and shifted.
     case Qt::Key_Semicolon:
     case Qt::Key_Colon:
-      return 186;
+      return kKeySemicolon;
     case Qt::Key_Equal:
     case Qt::Key_Plus:
-      return 187;
+      return kKeyEqual;
     case Qt::Key_Comma:
     case Qt::Key_Less:
-      return 188;
+      return kKeyComma;
     case Qt::Key_Minus:
     case Qt::Key_Underscore:
-      return 189;
+      return kKeyMinus;
     case Qt::Key_Period:
     case Qt::Key_Greater:
-      return 190;
+      return kKeyPeriod;
     case Qt::Key_Slash:
     case Qt::Key_Question:
-      return 191;
+      return kKeySlash;
     case Qt::Key_QuoteLeft:
     case Qt::Key_AsciiTilde:
-      return 192;
+      return kKeyBackquote;
     case Qt::Key_BracketLeft:
     case Qt::Key_BraceLeft:
-      return 219;
+      return kKeyBracketLeft;
     case Qt::Key_Backslash:
     case Qt::Key_Bar:
-      return 220;
+      return kKeyBackslash;
     case Qt::Key_BracketRight:
     case Qt::Key_BraceRight:
-      return 221;
+      return kKeyBracketRight;
     case Qt::Key_Apostrophe:
     case Qt::Key_QuoteDbl:
-      return 222;
+      return kKeyQuote;
     default:
       break;
   }
   // Any other key keeps the low 16 bits of its Qt code, unless those would
   // read as an arrow or the space bar.
   const int code = qt_key & 0xFFFF;
-  if (code == 32 || (code >= 37 && code <= 40)) return 255;
+  if (code == kKeySpace || (code >= kKeyLeft && code <= kKeyDown)) return kKeyOther;
   return code;
 }
 

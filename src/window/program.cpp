@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "session/session.h"
+#include "host/host.h"
 #include "sim/replay.h"
 #include "window/game_window.h"
 
@@ -188,9 +188,6 @@ bool catch_signals() {
 namespace zorbin {
 
 int window_main(int argc, char** argv) {
-  QElapsedTimer since_start;
-  since_start.start();
-
   Options options;
   if (const auto status = parse_options(argc, argv, options)) return *status;
 
@@ -228,13 +225,13 @@ int window_main(int argc, char** argv) {
       return 2;
     }
   }
-  std::optional<Recorder> recorder;
+  Recorder::Sink write_record;
   if (record) {
-    recorder.emplace(seed, [record](std::string_view line) {
+    write_record = [record](std::string_view line) {
       std::fwrite(line.data(), 1, line.size(), record);
       std::fputc('\n', record);
       std::fflush(record);
-    });
+    };
   }
 
   // The game starts no other program: without a session bus of the
@@ -255,10 +252,11 @@ int window_main(int argc, char** argv) {
   opening_display = false;
   qInstallMessageHandler(toolkit_handler);
 
-  Session session(seed, [&recorder](const HandlerRun& run) {
-    if (recorder) recorder->handler(run);
-  });
-  GameWindow window(session, [&since_start] { return since_start.elapsed(); });
+  // The host clock reads 0 as the game loads.
+  QElapsedTimer since_load;
+  since_load.start();
+  Host host(seed, std::move(write_record));
+  GameWindow window(host, [&since_load] { return since_load.elapsed(); });
   if (qEnvironmentVariable("ZORBIN_REPORT_FIRST_FRAME") == QLatin1String("1")) {
     window.setFirstPaintHook([] {
       std::fprintf(stderr, "first-frame-ms %lld\n", ms_since_process_start());
@@ -275,24 +273,18 @@ int window_main(int argc, char** argv) {
 
   window.showCentred();
   int status = 0;
-  std::optional<Replay> replay;
   if (!script.empty()) {
-    replay.emplace(session, std::move(script));
-    window.playReplay(*replay, [&] {
-      if (const auto& failure = replay->failure()) {
+    window.playReplay(std::move(script), [&] {
+      if (const auto& failure = host.replay_failure()) {
         std::fprintf(stderr, "%s: the replay differs from the recording: %s\n", kProgram,
                      failure->c_str());
-        window.setWindowTitle(QStringLiteral("Zorbin Remake - replay differs: %1")
-                                  .arg(QString::fromStdString(*failure)));
         status = 3;
       }
     });
   }
   const int loop_status = app.exec();
-  if (recorder) {
-    recorder->finish(session.now(), session.settled());
-    std::fclose(record);
-  }
+  host.finish_recording();
+  if (record) std::fclose(record);
   return loop_status != 0 ? loop_status : status;
 }
 

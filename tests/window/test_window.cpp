@@ -25,7 +25,7 @@ using Keys = std::vector<std::pair<char, int>>;
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    win = std::make_unique<GameWindow>(session, [this] { return clock; });
+    win = std::make_unique<GameWindow>(host, [this] { return clock; });
     win->showCentred();
     win->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
@@ -43,13 +43,16 @@ class WindowTest : public ::testing::Test {
   }
 
   std::int64_t clock = 0;
-  // Every key the window hands to the form: ('d', code) for KeyDown, ('u', code) for KeyUp.
+  // Every key that reached the form, read from the recording: ('d', code)
+  // for KeyDown, ('u', code) for KeyUp.
   Keys keys;
-  Session session{7, [this](const HandlerRun& run) {
-                    if (run.key >= 0)
-                      keys.emplace_back(run.event == "Pic1_KeyDown" ? 'd' : 'u', run.key);
-                  }};
-  Frmzorbin& form = session.form();
+  Host host{7, [this](std::string_view line) {
+              if (line.starts_with("keydown "))
+                keys.emplace_back('d', std::stoi(std::string(line.substr(8))));
+              if (line.starts_with("keyup "))
+                keys.emplace_back('u', std::stoi(std::string(line.substr(6))));
+            }};
+  Frmzorbin& form = host.session().form();
   std::unique_ptr<GameWindow> win;
   QWidget* view = nullptr;
 };
@@ -64,8 +67,7 @@ TEST_F(WindowTest, TitleAndMenuFollowTheForm) {
   EXPECT_EQ(items[0], win->startAction());
   EXPECT_EQ(items[1], win->stopAction());
   EXPECT_EQ(items[2], win->exitAction());
-  EXPECT_EQ(win->startAction()->text(), "&Start");
-  EXPECT_EQ(win->startAction()->shortcut(), QKeySequence(Qt::Key_F2));
+  EXPECT_EQ(win->startAction()->text(), "&Start\tF2");
   EXPECT_EQ(win->stopAction()->text(), "S&top");
   EXPECT_EQ(win->exitAction()->text(), "&Exit");
 
@@ -200,7 +202,8 @@ TEST_F(WindowTest, LosingFocusReleasesEveryHeldKey) {
   EXPECT_EQ(keys, (Keys{{'u', 32}, {'u', 37}}));
 }
 
-TEST_F(WindowTest, TheModelFollowsTheWallClockAndWakesOnlyForItsTimers) {
+// The window's one timer follows the host's next wake.
+TEST_F(WindowTest, TheTimerIsArmedAtTheNextWakeOnly) {
   // At the title screen nothing but Tmr1 runs, and Tmr1 wakes nobody.
   EXPECT_FALSE(win->wakeArmed());
   const int repaints = win->repaints();
@@ -227,25 +230,6 @@ TEST_F(WindowTest, TheModelFollowsTheWallClockAndWakesOnlyForItsTimers) {
   EXPECT_EQ(form.now(), 5239);
   EXPECT_EQ(form.Tmr2.due(), 5240);
   EXPECT_EQ(win->wakeInterval(), 1);
-}
-
-TEST_F(WindowTest, AfterAStallTheGameResumesInsteadOfRacing) {
-  start();
-  clock = 100;
-  QTest::keyClick(view, Qt::Key_A);
-  ASSERT_EQ(form.Tmr2.due(), 170);
-
-  clock = 60'100;  // a minute asleep
-  win->advanceToClock();
-  const std::int64_t kept = Session::kMaxLagPeriods * 70;
-  EXPECT_EQ(form.now(), 170 + kept);
-  EXPECT_EQ(form.Tmr2.due(), 170 + kept + 70);
-  EXPECT_EQ(win->wakeInterval(), 70);
-
-  // From here on the game runs at its own pace again.
-  clock += 70;
-  win->advanceToClock();
-  EXPECT_EQ(form.Tmr2.due(), 170 + kept + 140);
 }
 
 TEST_F(WindowTest, ExitEndsTheProgramAndClosingRunsNoHandler) {
@@ -281,36 +265,6 @@ int count_pixels(const QImage& img, const QRect& box, QRgb colour) {
     for (int x = box.left(); x <= box.right(); ++x) n += img.pixel(x, y) == colour;
   }
   return n;
-}
-
-// The 1x playfield: every picture at its twip place divided by 15, rounded down.
-TEST_F(WindowTest, RendersTilesAtTheirPixelPlaces) {
-  const QImage title = win->render();
-  ASSERT_EQ(title.size(), QSize(kPlayfieldWidth, kPlayfieldHeight));
-  // Imgtaso(0) at (0, 1820) twips: pixel (0, 121). Its last column lies
-  // under Imgtaso(1) at 250 twips, pixel 16.
-  for (int y = 0; y < kPictureSize; ++y) {
-    for (int x = 0; x < kPictureSize - 1; ++x) {
-      ASSERT_EQ(title.pixel(x, 121 + y), 0xFF000000u | pixel(Picture::GirderRed, x, y))
-          << x << "," << y;
-    }
-  }
-
-  // The player's place at (7500, 6315) twips is black at the title screen:
-  // hidden pictures are not drawn.
-  for (int y = 0; y < 2 * kPictureSize; ++y) {
-    for (int x = 0; x < 2 * kPictureSize; ++x)
-      ASSERT_EQ(title.pixel(500 + x, 421 + y), 0xFF000000u);
-  }
-
-  start();
-  const QImage game = win->render();
-  for (int y = 0; y < kPictureSize - 1; ++y) {
-    for (int x = 0; x < kPictureSize - 1; ++x) {
-      ASSERT_EQ(game.pixel(500 + x, 421 + y), 0xFF000000u | pixel(Picture::Oma1, x, y))
-          << x << "," << y;
-    }
-  }
 }
 
 TEST_F(WindowTest, LabelsShowInTheirColourOnlyWhileVisible) {
@@ -377,7 +331,7 @@ TEST_F(WindowTest, ScalesToFitWithCrispPixelsCentredOnBlack) {
   start();
   const QImage frame = win->render();
   // Labels are drawn at the screen's resolution, not scaled from 1x.
-  const DrawList shown = session.draw_list();
+  const DrawList shown = host.session().draw_list();
   ASSERT_FALSE(shown.labels.empty());
   const auto in_label = [&](int x, int y) {
     return std::any_of(shown.labels.begin(), shown.labels.end(), [&](const DrawLabel& l) {

@@ -30,7 +30,7 @@ class PaintSpy : public QObject {
 class RepaintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    win = std::make_unique<GameWindow>(session, [this] { return clock; });
+    win = std::make_unique<GameWindow>(host, [this] { return clock; });
     win->showCentred();
     win->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
@@ -50,8 +50,8 @@ class RepaintTest : public ::testing::Test {
   QImage shown() const { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
   std::int64_t clock = 0;
-  Session session{11};
-  Frmzorbin& form = session.form();
+  Host host{11};
+  Frmzorbin& form = host.session().form();
   std::unique_ptr<GameWindow> win;
   QWidget* view = nullptr;
   PaintSpy spy;

@@ -1,0 +1,167 @@
+#include "host/host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "playfield/key_codes.h"
+
+namespace zorbin {
+namespace {
+
+std::size_t index(InputSource source) { return static_cast<std::size_t>(source); }
+
+}  // namespace
+
+Host::Host(std::uint64_t seed, Recorder::Sink record)
+    : recorder_(record ? std::optional<Recorder>(std::in_place, seed, std::move(record))
+                       : std::nullopt),
+      session_(seed, [this](const HandlerRun& run) {
+        if (recorder_) recorder_->handler(run);
+      }) {}
+
+void Host::play(std::vector<std::string> script, std::int64_t host_ms, std::function<void()> done) {
+  replay_.emplace(session_, std::move(script));
+  replay_done_ = std::move(done);
+  replay_->start(host_ms);
+  advance(host_ms);
+  after_event();
+}
+
+void Host::advance(std::int64_t host_ms) {
+  if (ended()) return;
+  if (replaying()) {
+    replay_->advance_to(host_ms);
+    return;
+  }
+  // Each repeat at its own moment, between the timer events around it.
+  while (const auto repeat = sources_.take_repeat(host_ms)) {
+    session_.advance_to(repeat->at);
+    session_.key_down(repeat->code);
+  }
+  session_.advance_to(host_ms);
+}
+
+void Host::after_event() {
+  if (replay_ && replay_->done() && replay_done_) std::exchange(replay_done_, nullptr)();
+  if (session_.ended()) finish_recording();
+}
+
+void Host::advance_to(std::int64_t host_ms) {
+  advance(host_ms);
+  after_event();
+}
+
+void Host::key_down(InputSource source, int code, std::int64_t host_ms) {
+  if (deaf()) return;
+  advance(host_ms);
+  if (code == kKeyF2) {
+    // Start's key starts once a press, whether Start is enabled or not.
+    if (!std::exchange(holds_start_[index(source)], true)) session_.menu(MenuCommand::Start);
+  } else if (sources_.press(source, code, host_ms)) {
+    session_.key_down(code);
+  }
+  after_event();
+}
+
+void Host::key_up(InputSource source, int code, std::int64_t host_ms) {
+  if (deaf()) return;
+  advance(host_ms);
+  if (code == kKeyF2) {
+    holds_start_[index(source)] = false;
+  } else if (sources_.release(source, code, host_ms)) {
+    session_.key_up(code);
+  }
+  after_event();
+}
+
+void Host::focus_lost(std::int64_t host_ms) {
+  if (deaf()) return;
+  advance(host_ms);
+  sources_.release_all();
+  holds_start_ = {};
+  session_.release_keys();
+  after_event();
+}
+
+void Host::menu(MenuCommand command, std::int64_t host_ms) {
+  if (ended() || (replaying() && command != MenuCommand::Exit)) return;
+  advance(host_ms);
+  session_.menu(command);
+  after_event();
+}
+
+void Host::close(std::int64_t host_ms) {
+  if (closed_) return;
+  advance(host_ms);
+  after_event();
+  closed_ = true;
+  finish_recording();
+}
+
+std::optional<std::int64_t> Host::next_wake() const {
+  if (ended()) return std::nullopt;
+  if (replaying()) return replay_->next_wake();
+  auto wake = session_.next_wake();
+  if (const auto repeat = sources_.next_repeat(); repeat && (!wake || *repeat < *wake)) {
+    wake = repeat;
+  }
+  return wake;
+}
+
+ReplayState Host::replay_state() const {
+  if (!replay_) return ReplayState::None;
+  if (!replay_->done()) return ReplayState::Playing;
+  return replay_->failure() ? ReplayState::Differs : ReplayState::Played;
+}
+
+const std::optional<std::string>& Host::replay_failure() const {
+  static const std::optional<std::string> none;
+  return replay_ ? replay_->failure() : none;
+}
+
+std::string Host::title() const {
+  std::string title = "Zorbin Remake";
+  if (replay_state() == ReplayState::Differs) title += " - replay differs: " + *replay_failure();
+  return title;
+}
+
+const std::vector<PixelRect>& Host::take_damage() {
+  damage_.clear();
+  for (const PixelRect& d : session_.take_damage()) {
+    const int x0 = std::max(d.x, 0);
+    const int y0 = std::max(d.y, 0);
+    const int x1 = std::min(d.x + d.width, kPlayfieldWidth);
+    const int y1 = std::min(d.y + d.height, kPlayfieldHeight);
+    if (x0 >= x1 || y0 >= y1) continue;
+    const PixelRect r{x0, y0, x1 - x0, y1 - y0};
+    frame_.paint(session_, r);
+    damage_.push_back(r);
+  }
+  return damage_;
+}
+
+const std::vector<LabelView>& Host::labels(const PixelRect& clip, double scale) {
+  session_.draw_labels(clip, draw_labels_);
+  labels_.clear();
+  for (const DrawLabel& l : draw_labels_) {
+    const LabelStyle& s = *l.style;
+    const double at_1x = std::round(s.points * 96.0 / 72.0);
+    labels_.push_back({l.caption, l.box, s.colour, at_1x * scale, s.bold, s.italic});
+  }
+  return labels_;
+}
+
+void Host::finish_recording() {
+  if (!recorder_ || recording_finished_) return;
+  recording_finished_ = true;
+  recorder_->finish(session_.now(), session_.settled());
+}
+
+void Host::write_recording_end() {
+  if (!recorder_ || recording_finished_) return;
+  Recorder so_far = *recorder_;
+  so_far.finish(session_.now(), session_.settled());
+}
+
+}  // namespace zorbin

@@ -1,0 +1,135 @@
+// What every front end does around the session, written once: the sources
+// of keys, each holding its own, and the keyboard's repeat for those that
+// have none; F2 as Start; a recording played at its own pace, deaf to the
+// player but for Exit, and then live play; the recording of the game; the
+// frame of the pictures and the labels to draw over it.
+//
+// A front end is then a key map, a blit and a timer: it hands its events in
+// with the host clock (milliseconds since the host was made), draws the
+// frame where take_damage() says and the labels over it, shows the menu and
+// the title, and arms one timer at next_wake().
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/frame.h"
+#include "host/input.h"
+#include "session/session.h"
+#include "sim/replay.h"
+
+namespace zorbin {
+
+enum class ReplayState : std::uint8_t {
+  None,     // no recording was played
+  Playing,  // a recording plays: only Exit reaches the game
+  Played,   // it went as recorded; the game is the player's
+  Differs,  // an expect line of it did not hold (replay_failure() says which)
+};
+
+// A label to draw: an opaque black box, the caption at its top left in the
+// label's colour, clipped to the box.
+struct LabelView {
+  std::string_view caption;
+  PixelRect box;  // playfield pixels
+  Rgb colour;
+  // The face's size in device pixels on a screen that shows the playfield
+  // at the scale asked for: the label's points at 96 dots per inch (the
+  // density of 15 twips to a pixel), whole pixels at 1x, times the scale.
+  double font_pixels;
+  bool bold, italic;
+};
+
+class Host {
+ public:
+  // A new program run: Load runs with the random source at `seed`, and the
+  // host clock reads 0. With a `record` sink every line of the game's
+  // recording goes there as it happens (the seed line at once).
+  explicit Host(std::uint64_t seed, Recorder::Sink record = {});
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Plays a recording, checked beforehand (check_script) and with the
+  // host made at its seed, from host_ms on. `done` runs once it has played
+  // to its end or an expect line of it did not hold.
+  void play(std::vector<std::string> script, std::int64_t host_ms, std::function<void()> done = {});
+
+  // --- Events in; each first brings the game up to host_ms ---
+  void advance_to(std::int64_t host_ms);
+  // A press or a release of the form's key `code` by a source. A press of
+  // a key the source already holds is its repeat: one more KeyDown. F2 is
+  // Start, never a key of the game.
+  void key_down(InputSource source, int code, std::int64_t host_ms);
+  void key_up(InputSource source, int code, std::int64_t host_ms);
+  // The front end lost the focus: every source lets go of every key.
+  void focus_lost(std::int64_t host_ms);
+  void menu(MenuCommand command, std::int64_t host_ms);
+  // The front end goes (its window was closed, it was told to end): no
+  // handler of the form runs for it, the recording is finished, and
+  // nothing reaches the game any more.
+  void close(std::int64_t host_ms);
+
+  // --- What the front end shows ---
+  // When the front end must wake next (host clock); nothing while no timer
+  // runs and no key repeats, and once the program has ended.
+  std::optional<std::int64_t> next_wake() const;
+  // Exit ran or the host was closed: the front end ends.
+  bool ended() const { return closed_ || session_.ended(); }
+  MenuState menu_state() const { return session_.menu_state(); }
+  ReplayState replay_state() const;
+  // What went wrong in the replay: "line N: expected ...", or nothing.
+  const std::optional<std::string>& replay_failure() const;
+  // The window's title: the game's name, and what went wrong in a replay.
+  std::string title() const;
+
+  // Brings the frame up to date where the screen changed since the last
+  // call (the first call: the whole playfield) and gives those places,
+  // clipped to the playfield.
+  const std::vector<PixelRect>& take_damage();
+  const Frame& frame() const { return frame_; }
+  // The visible labels that reach into `clip`, in drawing order, with their
+  // face's size for `scale` device pixels a playfield pixel.
+  const std::vector<LabelView>& labels(const PixelRect& clip, double scale);
+
+  // --- The recording ---
+  // The wait to now, the record as it stands and, after Exit, `menu exit`:
+  // the recording is complete and nothing more is written. It is finished
+  // by itself when the game ends or the host closes.
+  void finish_recording();
+  // Writes those closing lines as they would be now, without finishing:
+  // the recording of the game so far is what the sink got, then these.
+  void write_recording_end();
+
+  Session& session() { return session_; }
+  const Session& session() const { return session_; }
+
+ private:
+  bool replaying() const { return replay_ && !replay_->done(); }
+  // Brings the game, or the replay, up to host_ms, the keys' repeats on the way.
+  void advance(std::int64_t host_ms);
+  // What follows every event: the end of the replay, the end of the game.
+  void after_event();
+  bool deaf() const { return ended() || replaying(); }
+
+  std::optional<Recorder> recorder_;
+  bool recording_finished_ = false;
+  Session session_;
+  std::optional<Replay> replay_;
+  std::function<void()> replay_done_;
+  KeySources sources_;
+  // Which sources hold F2, so that its repeats start nothing.
+  std::array<bool, kInputSources.size()> holds_start_{};
+  bool closed_ = false;
+
+  Frame frame_;
+  std::vector<PixelRect> damage_;
+  std::vector<DrawLabel> draw_labels_;
+  std::vector<LabelView> labels_;
+};
+
+}  // namespace zorbin
