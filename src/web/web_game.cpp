@@ -22,10 +22,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "recording/replay.h"
 #include "session/session.h"
-#include "sim/replay.h"
 
 namespace zorbin {
 namespace {
@@ -55,6 +56,7 @@ class WebGame {
                   [this](std::string_view line) {
                     target_->append(line);
                     target_->push_back('\n');
+                    return true;
                   }),
         session_(seed, [this](const HandlerRun& run) { recorder_.handler(run); }) {
     for (int k = 0; k < static_cast<int>(Picture::Count); ++k) {
@@ -110,7 +112,7 @@ class WebGame {
     recorder_.finish(session_.now(), session_.settled());
     finished_ = true;
   }
-  void play(std::vector<std::string> script, std::int64_t host_ms) {
+  void play(std::unique_ptr<ScriptReader> script, std::int64_t host_ms) {
     replay_.emplace(session_, std::move(script));
     replay_->start(host_ms);
   }
@@ -308,21 +310,17 @@ EMSCRIPTEN_KEEPALIVE int zw_recording(double host_ms) {
 // Plays the recording in the text buffer on a new program run. Returns 1,
 // or 0 with the reason in the text buffer when it is no recording to play.
 EMSCRIPTEN_KEEPALIVE int zw_replay() {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at <= text.size();) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    lines.emplace_back(text, at, end - at);
-    at = end + 1;
-  }
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  const zorbin::ScriptCheck check = zorbin::check_script(lines);
-  if (check.error || lines.empty()) {
+  zorbin::ScriptReader check_reader(std::make_unique<zorbin::TextSource>(text));
+  const zorbin::ScriptCheck check = zorbin::check_script(check_reader);
+  if (check.error || check.empty) {
     text = check.error ? *check.error : "the file is empty";
     return 0;
   }
   game.reset();
   game = std::make_unique<zorbin::WebGame>(check.seed);
-  game->play(std::move(lines), 0);
+  game->play(std::make_unique<zorbin::ScriptReader>(
+                 std::make_unique<zorbin::TextSource>(std::exchange(text, std::string()))),
+             0);
   return 1;
 }
 

@@ -15,7 +15,7 @@
 #include <unordered_map>
 
 #include "session/session.h"
-#include "sim/replay.h"
+#include "recording/replay.h"
 #include "window/key_map.h"
 
 class QAction;

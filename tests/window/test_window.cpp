@@ -47,7 +47,7 @@ class WindowTest : public ::testing::Test {
   Keys keys;
   Session session{7, [this](const HandlerRun& run) {
                     if (run.key >= 0)
-                      keys.emplace_back(run.event == "Pic1_KeyDown" ? 'd' : 'u', run.key);
+                      keys.emplace_back(run.event == Handler::Pic1_KeyDown ? 'd' : 'u', run.key);
                   }};
   Frmzorbin& form = session.form();
   std::unique_ptr<GameWindow> win;
