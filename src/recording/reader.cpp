@@ -108,7 +108,7 @@ ScriptReader::Got ScriptReader::next() {
   }
 }
 
-std::string quoted(std::string_view word) {
+std::string quote_word(std::string_view word) {
   std::size_t keep = std::min(word.size(), kQuoteBytes);
   // Not in the middle of a UTF-8 character.
   if (keep < word.size()) {

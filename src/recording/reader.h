@@ -101,6 +101,6 @@ class ScriptReader {
 // it is longer, with control bytes (NUL too) and backslashes escaped, so a
 // message never cuts at a NUL nor echoes a whole line of junk.
 inline constexpr std::size_t kQuoteBytes = 40;
-std::string quoted(std::string_view word);
+std::string quote_word(std::string_view word);
 
 }  // namespace zorbin

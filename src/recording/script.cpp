@@ -44,12 +44,12 @@ std::string visit_field(S& s, std::string_view target, F&& f) {
   std::string_view name = target;
   std::optional<long long> index;
   if (const auto open = target.find('('); open != std::string_view::npos) {
-    if (target.back() != ')') return "bad field '" + quoted(target) + "'";
+    if (target.back() != ')') return "bad field '" + quote_word(target) + "'";
     name = target.substr(0, open);
     index = whole_number(target.substr(open + 1, target.size() - open - 2));
-    if (!index) return "bad index in '" + quoted(target) + "'";
+    if (!index) return "bad index in '" + quote_word(target) + "'";
   }
-  std::string error = "no field '" + quoted(name) + "'";
+  std::string error = "no field '" + quote_word(name) + "'";
   for_each_field(s, [&](const char* field, auto& v) {
     if (name != field) return;
     using V = std::remove_cvref_t<decltype(v)>;
@@ -223,7 +223,7 @@ std::string counts_fit(const GameState& s) {
 // `set FIELD VALUE` or `set FIELD(K) VALUE`; returns an error text or "".
 std::string set_field(GameState& s, std::string_view target, std::string_view value_text) {
   const auto value = whole_number(value_text);
-  if (!value) return "'" + quoted(value_text) + "' is not a whole number";
+  if (!value) return "'" + quote_word(value_text) + "' is not a whole number";
   GameState next = s;
   bool count = false;
   std::string error = visit_field(next, target, [&](const char* field, auto& v) -> std::string {
@@ -234,7 +234,7 @@ std::string set_field(GameState& s, std::string_view target, std::string_view va
       const Runs* range = range_of(field);
       if (!range) return std::string(field) + " has no range to set it in";
       if (!holds(*range, *value)) {
-        return quoted(target) + " " + std::to_string(*value) + ": the game only reaches " +
+        return quote_word(target) + " " + std::to_string(*value) + ": the game only reaches " +
                describe(*range);
       }
       v = static_cast<V>(*value);
@@ -287,7 +287,7 @@ void Script::line(std::string_view text) {
   };
   const auto number = [&](std::string_view s, long long lo, long long hi) {
     const auto v = whole_number(s);
-    if (!v) fail(std::string(w[0]) + ": '" + quoted(s) + "' is not a whole number");
+    if (!v) fail(std::string(w[0]) + ": '" + quote_word(s) + "' is not a whole number");
     if (*v < lo || *v > hi) {
       fail(std::string(w[0]) + ": " + std::string(s) + " is outside " + std::to_string(lo) +
            " to " + std::to_string(hi));
@@ -316,7 +316,7 @@ void Script::line(std::string_view text) {
     } else if (w[1] == "exit") {
       session_.menu(MenuCommand::Exit);
     } else {
-      fail("menu: unknown item '" + quoted(w[1]) + "' (start, stop or exit)");
+      fail("menu: unknown item '" + quote_word(w[1]) + "' (start, stop or exit)");
     }
   } else if (cmd == "dump") {
     args(0);
@@ -329,22 +329,22 @@ void Script::line(std::string_view text) {
     args(1);
     if (!first_command) fail("seed: only as the first command of the script");
     const auto v = seed_number(w[1]);
-    if (!v) fail("seed: '" + quoted(w[1]) + "' is not a whole number 0 to 2^64-1");
+    if (!v) fail("seed: '" + quote_word(w[1]) + "' is not a whole number 0 to 2^64-1");
     seed_ = *v;
     if (!seed_kept_) session_.reseed(*v);
   } else if (cmd == "expect") {
     args(2);
     const auto want = whole_number(w[2]);
-    if (!want) fail("expect: '" + quoted(w[2]) + "' is not a whole number");
+    if (!want) fail("expect: '" + quote_word(w[2]) + "' is not a whole number");
     std::string error;
     const auto found = read_field(session_.settled(), w[1], error);
     if (!found) fail("expect: " + error);
     if (*found != *want) {
-      throw ExpectError(line_no_, "expected " + quoted(w[1]) + " " + quoted(w[2]) + ", found " +
-                                      std::to_string(*found));
+      throw ExpectError(line_no_, "expected " + quote_word(w[1]) + " " + quote_word(w[2]) +
+                                      ", found " + std::to_string(*found));
     }
   } else {
-    fail("unknown command '" + quoted(cmd) + "'");
+    fail("unknown command '" + quote_word(cmd) + "'");
   }
 }
 

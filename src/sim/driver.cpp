@@ -69,16 +69,16 @@ int sim_main(int argc, char** argv, std::istream& in, std::ostream& out, std::os
       }
       const auto v = seed_number(argv[++k]);
       if (!v) {
-        err << "zorbin-sim: bad seed '" << quoted(argv[k]) << "' (a whole number 0 to 2^64-1)\n";
+        err << "zorbin-sim: bad seed '" << quote_word(argv[k]) << "' (a whole number 0 to 2^64-1)\n";
         return 2;
       }
       seed = *v;
       seed_given = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
-      err << "zorbin-sim: unknown option '" << quoted(a) << "'\n";
+      err << "zorbin-sim: unknown option '" << quote_word(a) << "'\n";
       return 2;
     } else if (script_path) {
-      err << "zorbin-sim: unexpected argument '" << quoted(a) << "' (one SCRIPT at most)\n";
+      err << "zorbin-sim: unexpected argument '" << quote_word(a) << "' (one SCRIPT at most)\n";
       return 2;
     } else {
       script_path = std::string(a);
