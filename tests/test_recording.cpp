@@ -93,7 +93,7 @@ TEST(ScriptReader, StopsReadingAtALineTooLongWhateverFollows) {
   ASSERT_EQ(reader.next(), ScriptReader::Got::Line);
   EXPECT_EQ(reader.next(), ScriptReader::Got::TooLong);
   EXPECT_EQ(reader.line_number(), 2);
-  EXPECT_LE(endless.given, kMaxLine + 2 * 65536);
+  EXPECT_LE(endless.given, kMaxLine + std::size_t{2} * 65536);
   EXPECT_EQ(reader.next(), ScriptReader::Got::End);
 }
 

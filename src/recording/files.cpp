@@ -47,7 +47,12 @@ int temporary_beside(const std::string& path, std::string& name) {
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   std::random_device device;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = folder + "/." + base + "." + std::to_string(device() % 1000000000U) + ".part";
+    name = folder;
+    name += "/.";
+    name += base;
+    name += '.';
+    name += std::to_string(device() % 1000000000U);
+    name += ".part";
     const int fd = open_retrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
