@@ -273,7 +273,7 @@ std::optional<std::uint64_t> seed_number(std::string_view s) {
 
 void Script::line(std::string_view text) {
   ++line_no_;
-  if (exited()) return;
+  if (text.empty() || exited()) return;
   const auto w = words(text);
   if (w.empty() || w[0][0] == '#') return;
   const bool first_command = !any_command_;
