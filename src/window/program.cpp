@@ -293,6 +293,13 @@ int window_main(int argc, char** argv) {
     });
   }
 
+  std::optional<QSocketNotifier> signal_notifier;
+  if (catch_signals()) {
+    signal_notifier.emplace(signal_pipe[0], QSocketNotifier::Read);
+    QObject::connect(&*signal_notifier, &QSocketNotifier::activated, &window,
+                     [&window] { window.closeProgram(); });
+  }
+
   // Now that the game can run, the recording's file is made.
   std::unique_ptr<RecordFile> record;
   bool record_failed = false;
@@ -320,13 +327,6 @@ int window_main(int argc, char** argv) {
   const auto finish_recording = [&] {
     if (recorder) recorder->finish(session.now(), session.settled());
   };
-
-  std::optional<QSocketNotifier> signal_notifier;
-  if (catch_signals()) {
-    signal_notifier.emplace(signal_pipe[0], QSocketNotifier::Read);
-    QObject::connect(&*signal_notifier, &QSocketNotifier::activated, &window,
-                     [&window] { window.closeProgram(); });
-  }
 
   window.showCentred();
   int status = 0;
