@@ -256,15 +256,15 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zorbin Remake$'
 [ -n "$window" ] || fail "no window for the game recorded onto a full disk"
 xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
 xdotool key F2
-sleep 0.5
+until_seen 50 stands_at 7500 6315 || fail "F2 did not start the game recorded onto a full disk"
 title=
-for _ in $(seq 60); do
+for _ in $(seq 100); do
   xdotool key --delay 30 Left Right
   title=$(xdotool getwindowname "$window" 2>/dev/null)
   [ "$title" != "Zorbin Remake" ] && break
 done
 [ "$title" = "Zorbin Remake - recording failed: File too large" ] ||
-  fail "a recording past the file size limit shows the title '$title'"
+  fail "a recording past the file size limit shows the title '$title' ($(wc -c <"$full") bytes written)"
 grep -q "cannot write the recording into '$full': File too large" "$work/game.log" ||
   fail "the failed write is not on standard error: $(tail -2 "$work/game.log")"
 # The game plays on.
