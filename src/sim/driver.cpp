@@ -69,7 +69,8 @@ int sim_main(int argc, char** argv, std::istream& in, std::ostream& out, std::os
       }
       const auto v = seed_number(argv[++k]);
       if (!v) {
-        err << "zorbin-sim: bad seed '" << quote_word(argv[k]) << "' (a whole number 0 to 2^64-1)\n";
+        err << "zorbin-sim: bad seed '" << quote_word(argv[k])
+            << "' (a whole number 0 to 2^64-1)\n";
         return 2;
       }
       seed = *v;
