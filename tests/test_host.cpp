@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "recording/reader.h"
 #include "sim/sim.h"
 
 namespace zorbin {
@@ -62,7 +64,10 @@ class HostTest : public ::testing::Test {
   }
 
   Lines recording;
-  Host host{5, [this](std::string_view line) { recording.emplace_back(line); }};
+  Host host{5, [this](std::string_view line) {
+    recording.emplace_back(line);
+    return true;
+  }};
   Frmzorbin& form = host.session().form();
 };
 
@@ -177,9 +182,16 @@ Lines a_recording() {
           "expect section 1", "expect lives 5", "wait 500"};
 }
 
+// Those lines as the reader of a replay gives them.
+std::unique_ptr<ScriptReader> reader_of(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + '\n';
+  return std::make_unique<ScriptReader>(std::make_unique<TextSource>(std::move(text)));
+}
+
 TEST_F(HostTest, AReplayIsDeafToThePlayerButForExitAndThenTheGameIsTheirs) {
   int done = 0;
-  host.play(a_recording(), 1000, [&] { ++done; });
+  host.play(reader_of(a_recording()), 1000, [&] { ++done; });
   EXPECT_EQ(host.replay_state(), ReplayState::Playing);
   EXPECT_FALSE(form.mnustart.Enabled);
   EXPECT_EQ(host.next_wake(), 1100);  // the end of the first wait
@@ -207,7 +219,7 @@ TEST_F(HostTest, AReplayIsDeafToThePlayerButForExitAndThenTheGameIsTheirs) {
 }
 
 TEST_F(HostTest, ExitEndsAReplayAndTheRecordingCloses) {
-  host.play(a_recording(), 0);
+  host.play(reader_of(a_recording()), 0);
   run_to(200);
   host.menu(MenuCommand::Exit, 250);
   EXPECT_TRUE(host.ended());
@@ -225,7 +237,7 @@ TEST_F(HostTest, ExitEndsAReplayAndTheRecordingCloses) {
 TEST_F(HostTest, AReplayThatDiffersSaysWhereInTheTitle) {
   Lines script = a_recording();
   script[10] = "expect section 2";
-  host.play(script, 0);
+  host.play(reader_of(script), 0);
   run_to(2000);
   EXPECT_EQ(host.replay_state(), ReplayState::Differs);
   ASSERT_TRUE(host.replay_failure());

@@ -28,9 +28,10 @@ class SessionTest : public ::testing::Test {
   // The handlers that ran, as "event key" ("Pic1_KeyUp 37", "mnustart_Click").
   std::vector<std::string> events;
   Session session{3, [this](const HandlerRun& run) {
-                    if (run.event.starts_with("Tmr") || run.event == "Load") return;
+                    const std::string_view name = handler_name(run.event);
+                    if (name.starts_with("Tmr") || run.event == Handler::Load) return;
                     std::ostringstream e;
-                    e << run.event;
+                    e << name;
                     if (run.key >= 0) e << ' ' << run.key;
                     events.push_back(e.str());
                   }};

@@ -20,7 +20,8 @@ Host::Host(std::uint64_t seed, Recorder::Sink record)
         if (recorder_) recorder_->handler(run);
       }) {}
 
-void Host::play(std::vector<std::string> script, std::int64_t host_ms, std::function<void()> done) {
+void Host::play(std::unique_ptr<ScriptReader> script, std::int64_t host_ms,
+                std::function<void()> done) {
   replay_.emplace(session_, std::move(script));
   replay_done_ = std::move(done);
   replay_->start(host_ms);
@@ -123,6 +124,7 @@ const std::optional<std::string>& Host::replay_failure() const {
 std::string Host::title() const {
   std::string title = "Zorbin Remake";
   if (replay_state() == ReplayState::Differs) title += " - replay differs: " + *replay_failure();
+  if (recording_error_) title += " - recording failed: " + *recording_error_;
   return title;
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,7 @@
 #include "host/frame.h"
 #include "host/input.h"
 #include "session/session.h"
-#include "sim/replay.h"
+#include "recording/replay.h"
 
 namespace zorbin {
 
@@ -57,7 +58,8 @@ class Host {
   // Plays a recording, checked beforehand (check_script) and with the
   // host made at its seed, from host_ms on. `done` runs once it has played
   // to its end or an expect line of it did not hold.
-  void play(std::vector<std::string> script, std::int64_t host_ms, std::function<void()> done = {});
+  void play(std::unique_ptr<ScriptReader> script, std::int64_t host_ms,
+            std::function<void()> done = {});
 
   // --- Events in; each first brings the game up to host_ms ---
   void advance_to(std::int64_t host_ms);
@@ -84,8 +86,12 @@ class Host {
   ReplayState replay_state() const;
   // What went wrong in the replay: "line N: expected ...", or nothing.
   const std::optional<std::string>& replay_failure() const;
-  // The window's title: the game's name, and what went wrong in a replay.
+  // The window's title: the game's name, and what went wrong in a replay
+  // or in writing the recording.
   std::string title() const;
+  // A line of the recording could not be written, for the reason `why`:
+  // the recorder writes nothing more, and the title says so.
+  void recording_failed(std::string why) { recording_error_ = std::move(why); }
 
   // Brings the frame up to date where the screen changed since the last
   // call (the first call: the whole playfield) and gives those places,
@@ -118,6 +124,7 @@ class Host {
 
   std::optional<Recorder> recorder_;
   bool recording_finished_ = false;
+  std::optional<std::string> recording_error_;
   Session session_;
   std::optional<Replay> replay_;
   std::function<void()> replay_done_;

@@ -8,16 +8,46 @@
 namespace zorbin {
 namespace {
 
-constexpr std::array<std::string_view, 6> kTimerEvents = {"",           "Tmr1_Timer", "Tmr2_Timer",
-                                                          "Tmr3_Timer", "Tmr4_Timer", "Tmr5_Timer"};
+// The handler of timer k, Tmr1 to Tmr5.
+Handler timer_handler(int k) {
+  return static_cast<Handler>(static_cast<int>(Handler::Tmr1_Timer) + k - 1);
+}
 
 PixelRect label_box(const LabelStyle& s) { return twips_box(s.left, s.top, s.width, s.height); }
 
 }  // namespace
 
+std::string_view handler_name(Handler h) {
+  switch (h) {
+    case Handler::Load:
+      return "Load";
+    case Handler::mnustart_Click:
+      return "mnustart_Click";
+    case Handler::mnustop_Click:
+      return "mnustop_Click";
+    case Handler::mnuexit_Click:
+      return "mnuexit_Click";
+    case Handler::Pic1_KeyDown:
+      return "Pic1_KeyDown";
+    case Handler::Pic1_KeyUp:
+      return "Pic1_KeyUp";
+    case Handler::Tmr1_Timer:
+      return "Tmr1_Timer";
+    case Handler::Tmr2_Timer:
+      return "Tmr2_Timer";
+    case Handler::Tmr3_Timer:
+      return "Tmr3_Timer";
+    case Handler::Tmr4_Timer:
+      return "Tmr4_Timer";
+    case Handler::Tmr5_Timer:
+      return "Tmr5_Timer";
+  }
+  return "";
+}
+
 Session::Session(std::uint64_t seed, Observer observer)
     : form_(std::make_unique<Frmzorbin>(seed)), observer_(std::move(observer)) {
-  handler("Load", -1, [&] { form_->Form_Load(); });
+  handler(Handler::Load, -1, [&] { form_->Form_Load(); });
   for_each_image(std::as_const(*form_),
                  [&](std::string_view, int, const Image& im) { images_.push_back(&im); });
   for_each_label(std::as_const(*form_),
@@ -29,7 +59,7 @@ Session::~Session() = default;
 void Session::reseed(std::uint64_t seed) { form_->reseed(seed); }
 
 template <class H>
-void Session::handler(std::string_view event, int key, H&& h) {
+void Session::handler(Handler event, int key, H&& h) {
   h();
   if (!observer_) return;
   form_->catch_up();
@@ -39,7 +69,7 @@ void Session::handler(std::string_view event, int key, H&& h) {
 void Session::run_until(std::int64_t t) {
   while (const auto n = form_->next_due(t)) {
     form_->begin_tick(*n);
-    handler(kTimerEvents[static_cast<std::size_t>(*n)], -1, [&] { form_->fire_timer(*n); });
+    handler(timer_handler(*n), -1, [&] { form_->fire_timer(*n); });
     if (form_->ended()) return;
   }
   form_->set_now(t);
@@ -78,20 +108,20 @@ std::optional<std::int64_t> Session::next_wake() const {
 void Session::key_down(int code) {
   if (ended()) return;
   held_.insert(code);
-  if (form_->Pic1.Enabled) handler("Pic1_KeyDown", code, [&] { form_->Pic1_KeyDown(code); });
+  if (form_->Pic1.Enabled) handler(Handler::Pic1_KeyDown, code, [&] { form_->Pic1_KeyDown(code); });
 }
 
 void Session::key_up(int code) {
   if (ended()) return;
   held_.erase(code);
-  if (form_->Pic1.Enabled) handler("Pic1_KeyUp", code, [&] { form_->Pic1_KeyUp(code); });
+  if (form_->Pic1.Enabled) handler(Handler::Pic1_KeyUp, code, [&] { form_->Pic1_KeyUp(code); });
 }
 
 void Session::release_keys() {
   const std::set<int> held = std::exchange(held_, {});
   for (int code : held) {
     if (ended() || !form_->Pic1.Enabled) break;
-    handler("Pic1_KeyUp", code, [&] { form_->Pic1_KeyUp(code); });
+    handler(Handler::Pic1_KeyUp, code, [&] { form_->Pic1_KeyUp(code); });
   }
 }
 
@@ -99,13 +129,16 @@ void Session::menu(MenuCommand command) {
   if (ended() || !form_->mnufile.Enabled) return;
   switch (command) {
     case MenuCommand::Start:
-      if (form_->mnustart.Enabled) handler("mnustart_Click", -1, [&] { form_->mnustart_Click(); });
+      if (form_->mnustart.Enabled)
+        handler(Handler::mnustart_Click, -1, [&] { form_->mnustart_Click(); });
       break;
     case MenuCommand::Stop:
-      if (form_->mnustop.Enabled) handler("mnustop_Click", -1, [&] { form_->mnustop_Click(); });
+      if (form_->mnustop.Enabled)
+        handler(Handler::mnustop_Click, -1, [&] { form_->mnustop_Click(); });
       break;
     case MenuCommand::Exit:
-      if (form_->mnuexit.Enabled) handler("mnuexit_Click", -1, [&] { form_->mnuexit_Click(); });
+      if (form_->mnuexit.Enabled)
+        handler(Handler::mnuexit_Click, -1, [&] { form_->mnuexit_Click(); });
       break;
   }
 }

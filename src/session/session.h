@@ -19,12 +19,29 @@
 
 namespace zorbin {
 
-// A handler of the form that ran: its name as the form calls it
-// ("Pic1_KeyDown", "Tmr2_Timer", ...), the key code on key events (-1
+// The handlers of the form a session runs, named as the form names them.
+enum class Handler : std::uint8_t {
+  Load,
+  mnustart_Click,
+  mnustop_Click,
+  mnuexit_Click,
+  Pic1_KeyDown,
+  Pic1_KeyUp,
+  Tmr1_Timer,
+  Tmr2_Timer,
+  Tmr3_Timer,
+  Tmr4_Timer,
+  Tmr5_Timer,
+};
+
+// The handler's name as the form calls it ("Pic1_KeyDown", "Tmr2_Timer", ...).
+std::string_view handler_name(Handler h);
+
+// A handler of the form that ran: which one, the key code on key events (-1
 // otherwise), the form's clock when it ran, and the form as the handler
 // left it (the random source's pending Tmr1 firings taken).
 struct HandlerRun {
-  std::string_view event;
+  Handler event;
   int key;
   std::int64_t t;
   const Frmzorbin& form;
@@ -132,7 +149,7 @@ class Session {
   // Runs every timer event due at or before t (form clock), then sets the clock to t.
   void run_until(std::int64_t t);
   template <class H>
-  void handler(std::string_view event, int key, H&& h);
+  void handler(Handler event, int key, H&& h);
   // Adds the places of the controls that changed since the last frame to damage_.
   void notice_changes();
 

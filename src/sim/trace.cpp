@@ -179,7 +179,7 @@ void TraceWriter::line(std::int64_t t, std::string_view event, int key, const Fr
 }
 
 void TraceWriter::handler(const HandlerRun& run) {
-  line(run.t, run.event, run.key, run.form, shown_.get());
+  line(run.t, handler_name(run.event), run.key, run.form, shown_.get());
   if (shown_) {
     *shown_ = static_cast<const Controls&>(run.form);
   } else {

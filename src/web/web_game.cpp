@@ -16,10 +16,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
-#include "sim/replay.h"
+#include "recording/replay.h"
 
 namespace zorbin {
 namespace {
@@ -46,6 +47,7 @@ class WebGame {
       : host_(seed, [this](std::string_view line) {
           target_->append(line);
           target_->push_back('\n');
+          return true;
         }) {}
 
   Host& host() { return host_; }
@@ -197,21 +199,17 @@ EMSCRIPTEN_KEEPALIVE int zw_recording(double host_ms) {
 // Plays the recording in the text buffer on a new program run. Returns 1,
 // or 0 with the reason in the text buffer when it is no recording to play.
 EMSCRIPTEN_KEEPALIVE int zw_replay() {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at <= text.size();) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    lines.emplace_back(text, at, end - at);
-    at = end + 1;
-  }
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  const zorbin::ScriptCheck check = zorbin::check_script(lines);
-  if (check.error || lines.empty()) {
+  zorbin::ScriptReader check_reader(std::make_unique<zorbin::TextSource>(text));
+  const zorbin::ScriptCheck check = zorbin::check_script(check_reader);
+  if (check.error || check.empty) {
     text = check.error ? *check.error : "the file is empty";
     return 0;
   }
   game.reset();
   game = std::make_unique<zorbin::WebGame>(check.seed);
-  game->host().play(std::move(lines), 0);
+  game->host().play(std::make_unique<zorbin::ScriptReader>(
+                        std::make_unique<zorbin::TextSource>(std::exchange(text, std::string()))),
+                    0);
   return 1;
 }
 

@@ -232,7 +232,8 @@ void GameWindow::advanceToClock() {
   afterEvent();
 }
 
-void GameWindow::playReplay(std::vector<std::string> script, std::function<void()> done) {
+void GameWindow::playReplay(std::unique_ptr<zorbin::ScriptReader> script,
+                            std::function<void()> done) {
   if (stopped_) return;
   host_.play(std::move(script), clock_(), std::move(done));
   afterEvent();

@@ -63,7 +63,7 @@ class GameWindow : public QMainWindow {
 
   // Plays a recording (checked, the host made at its seed) at its own
   // pace; `done` runs when it has played (Host::play).
-  void playReplay(std::vector<std::string> script, std::function<void()> done);
+  void playReplay(std::unique_ptr<zorbin::ScriptReader> script, std::function<void()> done);
 
   // Ends the program as the close button does, the host brought up to the
   // clock first (SIGTERM, SIGINT).

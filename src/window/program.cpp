@@ -9,22 +9,23 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSocketNotifier>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <utility>
 
 #include "host/host.h"
-#include "sim/replay.h"
+#include "recording/files.h"
+#include "recording/replay.h"
 #include "window/game_window.h"
 
 namespace {
@@ -63,10 +64,34 @@ constexpr const char* kProgram = "zorbin-remake";
 
 // The options, parsed before the toolkit opens the display so that --help,
 // --version and a bad option need none.
+// The file names are the bytes the user gave, whatever their encoding.
 struct Options {
-  QString record, replay;
+  std::optional<std::string> record, replay;
   bool force = false;
 };
+
+// The last value of the option --NAME on the command line as the toolkit's
+// parser reads it (--NAME VALUE or --NAME=VALUE, options up to "--"), as
+// the bytes of argv.
+std::optional<std::string> raw_value(int argc, char** argv, std::string_view name) {
+  std::optional<std::string> value;
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view a = argv[k];
+    if (a == "--") break;
+    if (a.size() < 3 || a.substr(0, 2) != "--") continue;
+    const std::string_view option = a.substr(2);
+    const auto eq = option.find('=');
+    const std::string_view key = option.substr(0, eq);
+    const bool takes_value = key == "record" || key == "replay";
+    if (eq == std::string_view::npos && takes_value && k + 1 < argc) {
+      if (key == name) value = argv[k + 1];
+      ++k;
+    } else if (eq != std::string_view::npos && key == name) {
+      value = std::string(option.substr(eq + 1));
+    }
+  }
+  return value;
+}
 
 // Parses the command line; returns the exit status when the program is to
 // end at once.
@@ -114,30 +139,13 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
     return usage_error(
         QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
   }
-  options.record = parser.value(record);
-  options.replay = parser.value(replay);
+  if (parser.isSet(record)) options.record = raw_value(argc, argv, "record");
+  if (parser.isSet(replay)) options.replay = raw_value(argc, argv, "replay");
   options.force = parser.isSet(force);
-  if (options.force && options.record.isEmpty()) {
+  if (options.force && !options.record) {
     return usage_error(QStringLiteral("--force goes with --record"));
   }
   return std::nullopt;
-}
-
-// Reads a recording; nothing when it cannot be read.
-std::optional<std::vector<std::string>> read_lines(const QString& path, std::string& error) {
-  const std::string name = path.toStdString();
-  std::ifstream in(name);
-  if (!in) {
-    error = "cannot read '" + name + "': " + std::strerror(errno);
-    return std::nullopt;
-  }
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
-  if (in.bad()) {
-    error = "error reading '" + name + "'";
-    return std::nullopt;
-  }
-  return lines;
 }
 
 // The toolkit ends the program with an abort when it cannot open a display;
@@ -166,7 +174,9 @@ void display_message(QtMsgType type, const QMessageLogContext& context, const QS
   if (toolkit_handler) toolkit_handler(type, context, text);
 }
 
-// SIGTERM and SIGINT end the game as its close button does.
+// SIGTERM, SIGINT, SIGHUP (the session's end) and SIGQUIT end the game as
+// its close button does, the recording finished. A broken pipe or a file
+// size limit is a write that fails and is reported, not the program's end.
 int signal_pipe[2] = {-1, -1};
 
 void on_signal(int) {
@@ -175,12 +185,25 @@ void on_signal(int) {
 }
 
 bool catch_signals() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0;
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    if (sigaction(sig, &action, nullptr) != 0) return false;
+  }
+  return true;
+}
+
+// The toolkit ends the program with exit() when it loses the display (the X
+// connection breaks, as at a logout): the game's last act then runs here.
+std::function<void()> at_exit;
+
+void run_at_exit() {
+  if (at_exit) std::exchange(at_exit, nullptr)();
 }
 
 }  // namespace
@@ -190,48 +213,51 @@ namespace zorbin {
 int window_main(int argc, char** argv) {
   Options options;
   if (const auto status = parse_options(argc, argv, options)) return *status;
+  std::unique_ptr<ReplayFile> replay_file;
 
-  // A replay is checked whole before the window opens.
-  std::vector<std::string> script;
+  // A replay is checked whole before the window opens, then read again as
+  // it plays: a line at a time, whatever the file's size.
+  std::unique_ptr<ScriptReader> script;
   std::uint64_t seed = 0;
-  if (!options.replay.isEmpty()) {
+  if (options.replay) {
+    const std::string& name = *options.replay;
     std::string error;
-    auto lines = read_lines(options.replay, error);
-    if (!lines) {
+    auto file = ReplayFile::open(name, error);
+    if (!file) {
       std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
       return 2;
     }
-    const ScriptCheck check = check_script(*lines);
+    const auto check_reader = file->read();
+    const ScriptCheck check = check_script(*check_reader);
     if (check.error) {
-      std::fprintf(stderr, "%s: %s: %s\n", kProgram, qPrintable(options.replay),
-                   check.error->c_str());
+      std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), check.error->c_str());
       return 2;
     }
-    script = std::move(*lines);
+    script = file->read();
+    if (!script) {
+      std::fprintf(stderr,
+                   "%s: cannot replay '%s': not a regular file (a replay reads its file twice, "
+                   "to check it and to play it)\n",
+                   kProgram, name.c_str());
+      return 2;
+    }
+    if (check.incomplete) {
+      std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), check.incomplete->c_str());
+    }
+    if (check.empty) script.reset();
     seed = check.seed;
+    replay_file = std::move(file);
   } else {
     seed = seed_from_system();
   }
 
-  // The recording's file, refused before the window opens when it cannot be written.
-  std::FILE* record = nullptr;
-  if (!options.record.isEmpty()) {
-    const QByteArray path = QFile::encodeName(options.record);
-    record = std::fopen(path.constData(), options.force ? "w" : "wx");
-    if (!record) {
-      const int e = errno;
-      std::fprintf(stderr, "%s: cannot record into '%s': %s%s\n", kProgram, path.constData(),
-                   std::strerror(e), e == EEXIST ? " (--force overwrites it)" : "");
+  // The recording's file is refused before the window opens when it cannot
+  // be written, and made only once the window is open.
+  if (options.record) {
+    if (const auto error = RecordFile::check(*options.record, options.force)) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, error->c_str());
       return 2;
     }
-  }
-  Recorder::Sink write_record;
-  if (record) {
-    write_record = [record](std::string_view line) {
-      std::fwrite(line.data(), 1, line.size(), record);
-      std::fputc('\n', record);
-      std::fflush(record);
-    };
   }
 
   // The game starts no other program: without a session bus of the
@@ -252,10 +278,37 @@ int window_main(int argc, char** argv) {
   opening_display = false;
   qInstallMessageHandler(toolkit_handler);
 
+  // Now that the game can run, the recording's file is made.
+  std::unique_ptr<RecordFile> record;
+  std::optional<std::string> record_error;  // why a line could not be written
+  Host* recording_host = nullptr;
+  Recorder::Sink write_record;
+  if (options.record) {
+    std::string error;
+    record = RecordFile::open(*options.record, options.force, error);
+    if (!record) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+      return 2;
+    }
+    write_record = [&](std::string_view line) {
+      if (record->write_line(line)) return true;
+      // Said at once; the game goes on, and the program's status says it.
+      std::fprintf(stderr,
+                   "%s: cannot write the recording into '%s': %s; it holds the game up to its "
+                   "last whole line\n",
+                   kProgram, options.record->c_str(), record->error().c_str());
+      record_error = record->error();
+      if (recording_host) recording_host->recording_failed(*record_error);
+      return false;
+    };
+  }
+
   // The host clock reads 0 as the game loads.
   QElapsedTimer since_load;
   since_load.start();
   Host host(seed, std::move(write_record));
+  recording_host = &host;
+  if (record_error) host.recording_failed(*record_error);
   GameWindow window(host, [&since_load] { return since_load.elapsed(); });
   if (qEnvironmentVariable("ZORBIN_REPORT_FIRST_FRAME") == QLatin1String("1")) {
     window.setFirstPaintHook([] {
@@ -273,7 +326,7 @@ int window_main(int argc, char** argv) {
 
   window.showCentred();
   int status = 0;
-  if (!script.empty()) {
+  if (script) {
     window.playReplay(std::move(script), [&] {
       if (const auto& failure = host.replay_failure()) {
         std::fprintf(stderr, "%s: the replay differs from the recording: %s\n", kProgram,
@@ -282,10 +335,18 @@ int window_main(int argc, char** argv) {
       }
     });
   }
+  // Lost display: the game is brought up to the clock and the recording
+  // finished before the toolkit's exit ends the program.
+  at_exit = [&] {
+    host.close(since_load.elapsed());
+  };
+  std::atexit(run_at_exit);
   const int loop_status = app.exec();
+  at_exit = nullptr;
   host.finish_recording();
-  if (record) std::fclose(record);
-  return loop_status != 0 ? loop_status : status;
+  if (loop_status != 0) return loop_status;
+  if (status != 0) return status;
+  return record_error ? 1 : 0;
 }
 
 }  // namespace zorbin

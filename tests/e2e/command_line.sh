@@ -103,4 +103,68 @@ run -- --replay "$work/missing.zs"
 expect_status 2 "a replay file that does not exist"
 one_line "a replay file that does not exist" "zorbin-remake: cannot read '$work/missing.zs': No such file or directory"
 
-echo "command_line: help, version, bad options, no display (unset, empty, :$n), refused --record and --replay files all as expected"
+# Nothing is made, truncated or replaced before the display is open: with
+# none, a new name stays free, an old recording whole even with --force.
+run -- --record "$work/new.zs"
+expect_status 1 "--record with no display"
+[ ! -e "$work/new.zs" ] || fail "--record with no display left a file: $(cat "$work/new.zs")"
+run -- --record "$work/taken.zs" --force
+expect_status 1 "--record --force with no display"
+[ "$(cat "$work/taken.zs")" = "keep me" ] || fail "--record --force with no display changed the old file"
+[ -z "$(find "$work" -name '.taken*')" ] ||
+  fail "--record --force with no display left a file beside the old one: $(ls -A "$work")"
+
+# A symbolic link is a name that exists: without --force it is refused and
+# what it points to is not created.
+ln -s "$work/nowhere.zs" "$work/dangling.zs"
+run -- --record "$work/dangling.zs"
+expect_status 2 "--record onto a dangling link"
+one_line "--record onto a dangling link" "zorbin-remake: cannot record into '$work/dangling.zs': File exists (--force overwrites it)"
+[ ! -e "$work/nowhere.zs" ] || fail "--record onto a dangling link created its target"
+
+# Replays refused as zorbin-sim refuses them, reading no more than a line
+# of 1 MiB whatever the file: /dev/zero, a line of 2 MB.
+# (An address sanitizer's shadow memory needs far more address space than
+# any limit would leave: there the limit is off.)
+limit_kb=200000
+if ldd "$game" 2>/dev/null | grep -q libasan; then limit_kb=unlimited; fi
+(ulimit -v "$limit_kb" && env -u DISPLAY "$game" --replay /dev/zero >"$work/out" 2>"$work/err")
+status=$?
+err=$(cat "$work/err")
+expect_status 2 "--replay /dev/zero in ${limit_kb} KB"
+one_line "--replay /dev/zero" "zorbin-remake: /dev/zero: line 1: longer than 1048576 bytes"
+{
+  echo "menu start"
+  head -c 2000000 /dev/zero | tr '\0' '#'
+  echo
+} >"$work/long.zs"
+(ulimit -v "$limit_kb" && env -u DISPLAY "$game" --replay "$work/long.zs" >"$work/out" 2>"$work/err")
+status=$?
+err=$(cat "$work/err")
+expect_status 2 "--replay of a 2 MB line in ${limit_kb} KB"
+one_line "--replay of a 2 MB line" "zorbin-remake: $work/long.zs: line 2: longer than 1048576 bytes"
+
+# A FIFO is refused at once, whether or not a program writes to it.
+mkfifo "$work/fifo.zs"
+env -u DISPLAY timeout 10 "$game" --replay "$work/fifo.zs" >"$work/out" 2>"$work/err"
+status=$?
+err=$(cat "$work/err")
+expect_status 2 "--replay of a FIFO with no writer"
+one_line "--replay of a FIFO" "zorbin-remake: cannot replay '$work/fifo.zs': a FIFO, not a regular file*"
+
+# A name that is not UTF-8 is found as the bytes given.
+odd=$work/$'caf\xe9.zs'
+printf 'seed 1\nfrobnicate\n' >"$odd"
+run -- --replay "$odd"
+expect_status 2 "--replay of a name that is not UTF-8"
+one_line "--replay of a name that is not UTF-8" "zorbin-remake: $odd: line 2: unknown command 'frobnicate'"
+
+# A last line cut short is not run, and said so; the rest would play (here
+# the program then finds no display).
+printf 'seed 1\nmenu start\nwait 10\nkeyu' >"$work/cut.zs"
+run -- --replay "$work/cut.zs"
+expect_status 1 "--replay of a recording cut short, with no display"
+[ "$(head -1 "$work/err")" = "zorbin-remake: $work/cut.zs: line 4: incomplete last line, not run" ] ||
+  fail "a recording cut short says '$(head -1 "$work/err")'"
+
+echo "command_line: help, version, bad options, no display (unset, empty, :$n), refused --record and --replay files, nothing made before the display opens, /dev/zero, long lines, FIFOs, odd names and cut lines all as expected"

@@ -15,8 +15,15 @@
 #     is the player's; a replay whose expect fails says so in the title and
 #     ends with status 3;
 #   - a recording game killed with SIGKILL leaves a file that replays up to
-#     the last key it got; SIGTERM and SIGINT end a recording game with
-#     status 0 and the file closed with its expect lines.
+#     the last key it got; SIGTERM, SIGINT, SIGHUP and SIGQUIT end a
+#     recording game with status 0 and the file closed with its expect
+#     lines;
+#   - a recording whose disk fills up mid-game (a file size limit) is
+#     reported at once in the title and on standard error, the game plays
+#     on, the program ends with status 1 and the file holds whole lines
+#     that replay;
+#   - the X server dying under a recording game (a logout) still finishes
+#     the recording with its expect lines.
 #
 #   replay.sh ZORBIN-REMAKE X11-CLOSE E2E-LOOK ZORBIN-SIM
 set -u
@@ -218,8 +225,8 @@ last=$(tail -1 "$work/killed.jsonl")
 [[ $last == *'"section":1,'* && $last == *'"lives":5,'* ]] ||
   fail "the killed game's replay does not end in section 1 with five lives"
 
-# --- SIGTERM and SIGINT end the game as its close button does ---
-for sig in TERM INT; do
+# --- SIGTERM, SIGINT, SIGHUP and SIGQUIT end the game as its close button does ---
+for sig in TERM INT HUP QUIT; do
   ended=$work/ended-$sig.zs
   e2e_start_game "$game" --record "$ended"
   xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
@@ -237,4 +244,58 @@ for sig in TERM INT; do
   [ "$status" -eq 0 ] || fail "the recording ended by SIG$sig replays with status $status: $(head -3 "$work/sim.err")"
 done
 
-echo "e2e: recorded $length ms of play ($(grep -c '^key' "$recording") key events, $expects expect lines), replayed it headless and in the window pixel for pixel; SIGKILL, SIGTERM and SIGINT leave replayable recordings"
+# --- A disk that fills up mid-game ---
+full=$work/full.zs
+(
+  trap '' XFSZ
+  ulimit -f 1
+  exec "$game" --record "$full"
+) 2>"$work/game.log" &
+game_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zorbin Remake$' | head -1)
+[ -n "$window" ] || fail "no window for the game recorded onto a full disk"
+xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
+xdotool key F2
+until_seen 50 stands_at 7500 6315 || fail "F2 did not start the game recorded onto a full disk"
+title=
+for _ in $(seq 100); do
+  xdotool key --delay 30 Left Right
+  title=$(xdotool getwindowname "$window" 2>/dev/null)
+  [ "$title" != "Zorbin Remake" ] && break
+done
+[ "$title" = "Zorbin Remake - recording failed: File too large" ] ||
+  fail "a recording past the file size limit shows the title '$title' ($(wc -c <"$full") bytes written)"
+grep -q "cannot write the recording into '$full': File too large" "$work/game.log" ||
+  fail "the failed write is not on standard error: $(tail -2 "$work/game.log")"
+# The game plays on.
+xdotool key Left
+sleep 0.2
+kill -0 "$game_pid" 2>/dev/null || fail "the game whose recording failed ended by itself: $(tail -3 "$work/game.log")"
+"$closer" "$window" || fail "could not ask the window to close"
+e2e_wait_exit "closing a game whose recording failed" 1
+[ "$(tail -c 1 "$full" | od -An -c | tr -d ' ')" = '\n' ] || fail "the recording past the limit ends inside a line"
+"$sim" "$full" >/dev/null 2>"$work/sim.err"
+status=$?
+if [ "$status" -ne 0 ] || [ -s "$work/sim.err" ]; then
+  fail "the recording cut at the limit replays with status $status: $(head -3 "$work/sim.err")"
+fi
+
+# --- The display lost under a recording game: the recording is finished ---
+lost=$work/lost.zs
+e2e_start_game "$game" --record "$lost"
+xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
+xdotool key F2
+until_seen 50 stands_at 7500 6315 || fail "F2 did not start the game whose display is lost"
+xdotool key Right
+sleep 0.3
+kill "$xvfb_pid"
+wait "$xvfb_pid" 2>/dev/null
+xvfb_pid=
+e2e_wait_exit "the X server died" 1
+[ "$(grep -c '^expect ' "$lost")" -eq "$expects" ] ||
+  fail "with the display lost the recording has $(grep -c '^expect ' "$lost") expect lines, not $expects"
+"$sim" "$lost" >/dev/null 2>"$work/sim.err"
+status=$?
+[ "$status" -eq 0 ] || fail "the recording whose display was lost replays with status $status: $(head -3 "$work/sim.err")"
+
+echo "e2e: recorded $length ms of play ($(grep -c '^key' "$recording") key events, $expects expect lines), replayed it headless and in the window pixel for pixel; SIGKILL, SIGTERM, SIGINT, SIGHUP, SIGQUIT, a full disk and a lost display leave replayable recordings"

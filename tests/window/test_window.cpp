@@ -51,6 +51,7 @@ class WindowTest : public ::testing::Test {
                 keys.emplace_back('d', std::stoi(std::string(line.substr(8))));
               if (line.starts_with("keyup "))
                 keys.emplace_back('u', std::stoi(std::string(line.substr(6))));
+              return true;
             }};
   Frmzorbin& form = host.session().form();
   std::unique_ptr<GameWindow> win;

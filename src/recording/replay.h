@@ -1,25 +1,30 @@
 // Recordings: a game as the script that replays it. A Recorder writes every
-// input that reached the form as zorbin-sim script lines, in the form's own
+// input that reached the form as script lines, in the form's own
 // milliseconds; a Replay plays such a script on a live session at the
 // host's pace, so a window or a page shows the recorded game again.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "recording/reader.h"
+#include "recording/script.h"
 #include "session/session.h"
-#include "sim/sim.h"
 
 namespace zorbin {
 
 class Recorder {
  public:
-  // Each line goes to `write` as it happens (without its newline).
-  using Sink = std::function<void(std::string_view line)>;
+  // Each line goes to `write` as it happens (without its line end); the sink
+  // says whether it could write it. After a line that could not be written
+  // none is written any more: a recording with a hole in it would replay
+  // another game.
+  using Sink = std::function<bool(std::string_view line)>;
 
   // Writes the `seed` line at once.
   Recorder(std::uint64_t seed, Sink write);
@@ -34,13 +39,18 @@ class Recorder {
   // last when the game ended through Exit.
   void finish(std::int64_t t, const Frmzorbin& settled_form);
 
+  // Whether a line could not be written.
+  bool failed() const { return failed_; }
+
  private:
+  void write(std::string_view line);
   void wait_to(std::int64_t t);
 
   Sink write_;
   std::int64_t written_to_ = 0;  // the form's time the lines so far reach
   bool exited_ = false;
   bool finished_ = false;
+  bool failed_ = false;
 };
 
 // Every `expect` line for the record as it stands.
@@ -48,13 +58,15 @@ std::vector<std::string> expect_lines(const GameState& state);
 
 class Replay {
  public:
-  // `lines` is a whole script, checked beforehand (check_script). The
-  // session was made with the script's seed.
-  Replay(Session& session, std::vector<std::string> lines);
+  // `script` reads a whole script, checked beforehand (check_script); it is
+  // read as the replay goes, a line at a time. The session was made with
+  // the script's seed.
+  Replay(Session& session, std::unique_ptr<ScriptReader> script);
 
   // Plays the script up to the form's time t: every command due by then,
   // waits cut at t. Stops at the end of the script, at `menu exit` (which it
-  // does not run), or at an expect that does not hold.
+  // does not run), at a cut-short last line (which it does not run either),
+  // or at a line that fails.
   void play_until(std::int64_t t);
 
   // The same on the host's clock: the script's 0 ms is the host clock
@@ -72,21 +84,26 @@ class Replay {
   const std::optional<std::string>& failure() const { return failure_; }
 
  private:
+  // The next line to play, or nothing when the replay is over.
+  bool next_line();
+
   Session& session_;
-  Sim sim_;
-  std::vector<std::string> lines_;
-  std::size_t next_ = 0;
+  Script script_;
+  std::unique_ptr<ScriptReader> reader_;
   std::int64_t wait_left_ = 0;
   bool done_ = false;
   std::optional<std::string> failure_;
 };
 
 // The result of running a script headless, to check it before a replay:
-// its seed (the `seed` line's, else 0), and the first bad line's error.
+// its seed (the `seed` line's, else 0), the first bad line's error, and the
+// note that the last line was cut short and will not be played.
 struct ScriptCheck {
   std::uint64_t seed = 0;
-  std::optional<std::string> error;  // "line N: ..." for a malformed line
+  std::optional<std::string> error;       // "line N: ..." for a malformed line or a read error
+  std::optional<std::string> incomplete;  // "line N: incomplete last line, not run"
+  bool empty = true;                      // no line at all
 };
-ScriptCheck check_script(const std::vector<std::string>& lines);
+ScriptCheck check_script(ScriptReader& script);
 
 }  // namespace zorbin

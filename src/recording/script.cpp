@@ -1,11 +1,8 @@
-#include "sim/sim.h"
+#include "recording/script.h"
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iostream>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -18,35 +15,6 @@ namespace zorbin {
 namespace {
 
 constexpr std::int64_t kMaxWait = 1000000000;
-// A script line longer than this is an error, not a reason to run out of memory.
-constexpr std::size_t kMaxLine = std::size_t{1} << 20;
-
-enum class LineRead { Line, End, TooLong };
-
-// Reads one line without its newline, at most kMaxLine bytes of it.
-LineRead read_line(std::istream& in, std::string& text) {
-  text.clear();
-  std::streambuf* buf = in.rdbuf();
-  if (!in.good()) return LineRead::End;
-  for (;;) {
-    int c = 0;
-    try {
-      c = buf->sbumpc();
-    } catch (...) {
-      // A line cut short by a read error is not run: "keydown 3" may have
-      // been "keydown 37".
-      in.setstate(std::ios::badbit);
-      return LineRead::End;
-    }
-    if (c == std::char_traits<char>::eof()) {
-      in.setstate(std::ios::eofbit);
-      return text.empty() ? LineRead::End : LineRead::Line;
-    }
-    if (c == '\n') return LineRead::Line;
-    if (text.size() == kMaxLine) return LineRead::TooLong;
-    text.push_back(static_cast<char>(c));
-  }
-}
 
 std::vector<std::string_view> words(std::string_view line) {
   std::vector<std::string_view> w;
@@ -70,15 +38,6 @@ std::optional<long long> whole_number(std::string_view s) {
   return v;
 }
 
-std::optional<std::uint64_t> unsigned_number(std::string_view s) {
-  std::uint64_t v = 0;
-  const auto* end = s.data() + s.size();
-  if (s.empty() || s[0] == '-' || s[0] == '+') return std::nullopt;
-  auto [p, ec] = std::from_chars(s.data(), end, v);
-  if (ec != std::errc() || p != end) return std::nullopt;
-  return v;
-}
-
 // Finds FIELD or FIELD(K) in the record and calls f(name, v) with the
 // field (entry K of an array field); returns an error text, or what f
 // returns ("" when all is well).
@@ -87,12 +46,12 @@ std::string visit_field(S& s, std::string_view target, F&& f) {
   std::string_view name = target;
   std::optional<long long> index;
   if (const auto open = target.find('('); open != std::string_view::npos) {
-    if (target.back() != ')') return "bad field '" + std::string(target) + "'";
+    if (target.back() != ')') return "bad field '" + quote_word(target) + "'";
     name = target.substr(0, open);
     index = whole_number(target.substr(open + 1, target.size() - open - 2));
-    if (!index) return "bad index in '" + std::string(target) + "'";
+    if (!index) return "bad index in '" + quote_word(target) + "'";
   }
-  std::string error = "no field '" + std::string(name) + "'";
+  std::string error = "no field '" + quote_word(name) + "'";
   for_each_field(s, [&](const char* field, auto& v) {
     if (name != field) return;
     using V = std::remove_cvref_t<decltype(v)>;
@@ -268,7 +227,7 @@ std::string counts_fit(const GameState& s) {
 // `set FIELD VALUE` or `set FIELD(K) VALUE`; returns an error text or "".
 std::string set_field(GameState& s, std::string_view target, std::string_view value_text) {
   const auto value = whole_number(value_text);
-  if (!value) return "'" + std::string(value_text) + "' is not a whole number";
+  if (!value) return "'" + quote_word(value_text) + "' is not a whole number";
   GameState next = s;
   bool count = false;
   std::string error = visit_field(next, target, [&](const char* field, auto& v) -> std::string {
@@ -279,7 +238,7 @@ std::string set_field(GameState& s, std::string_view target, std::string_view va
       const Runs* range = range_of(field);
       if (!range) return std::string(field) + " has no range to set it in";
       if (!holds(*range, *value)) {
-        return std::string(target) + " " + std::to_string(*value) + ": the game only reaches " +
+        return quote_word(target) + " " + std::to_string(*value) + ": the game only reaches " +
                describe(*range);
       }
       v = static_cast<V>(*value);
@@ -307,62 +266,18 @@ std::optional<long long> read_field(const GameState& s, std::string_view target,
 
 }  // namespace
 
-Sim::Sim(std::uint64_t seed) : Sim(seed, std::unique_ptr<Trace>()) {}
-
-// Only this constructor makes a trace writer, so a program that never
-// prints a trace (the web page) carries none of the writer's code.
-Sim::Sim(std::uint64_t seed, std::ostream* trace)
-    : Sim(seed, trace ? std::make_unique<TraceWriter>(*trace) : std::unique_ptr<Trace>()) {}
-
-Sim::Sim(std::uint64_t seed, std::unique_ptr<Trace> trace) : trace_(std::move(trace)) {
-  own_session_ = std::make_unique<Session>(seed, [this](const HandlerRun& run) {
-    if (observer_) observer_(run.event);
-    if (trace_) trace_->handler(run);
-  });
-  session_ = own_session_.get();
+std::optional<std::uint64_t> seed_number(std::string_view s) {
+  std::uint64_t v = 0;
+  const auto* end = s.data() + s.size();
+  if (s.empty() || s[0] == '-' || s[0] == '+') return std::nullopt;
+  auto [p, ec] = std::from_chars(s.data(), end, v);
+  if (ec != std::errc() || p != end) return std::nullopt;
+  return v;
 }
 
-Sim::Sim(Session& session) : session_(&session), seed_kept_(true) {}
-
-std::optional<std::int64_t> Sim::take_wait(std::string_view text) {
-  const auto w = words(text);
-  if (w.size() != 2 || w[0] != "wait") return std::nullopt;
-  const auto ms = whole_number(w[1]);
-  if (!ms || *ms < 0 || *ms > kMaxWait) return std::nullopt;
+void Script::line(std::string_view text) {
   ++line_no_;
-  any_command_ = true;
-  return ms;
-}
-
-std::optional<std::uint64_t> Sim::seed_of(std::string_view text) {
-  const auto w = words(text);
-  if (w.size() != 2 || w[0] != "seed") return std::nullopt;
-  return unsigned_number(w[1]);
-}
-
-bool Sim::is_exit(std::string_view text) {
-  const auto w = words(text);
-  return w.size() == 2 && w[0] == "menu" && w[1] == "exit";
-}
-
-Sim::~Sim() = default;
-
-void Sim::dump() {
-  if (trace_) trace_->dump(session_->now(), session_->settled());
-}
-
-void Sim::run(std::string_view script) {
-  while (!script.empty() && !exited()) {
-    const std::size_t nl = script.find('\n');
-    line(script.substr(0, nl));
-    if (nl == std::string_view::npos) break;
-    script.remove_prefix(nl + 1);
-  }
-}
-
-void Sim::line(std::string_view text) {
-  ++line_no_;
-  if (exited()) return;
+  if (text.empty() || exited()) return;
   const auto w = words(text);
   if (w.empty() || w[0][0] == '#') return;
   const bool first_command = !any_command_;
@@ -376,7 +291,7 @@ void Sim::line(std::string_view text) {
   };
   const auto number = [&](std::string_view s, long long lo, long long hi) {
     const auto v = whole_number(s);
-    if (!v) fail(std::string(w[0]) + ": '" + std::string(s) + "' is not a whole number");
+    if (!v) fail(std::string(w[0]) + ": '" + quote_word(s) + "' is not a whole number");
     if (*v < lo || *v > hi) {
       fail(std::string(w[0]) + ": " + std::string(s) + " is outside " + std::to_string(lo) +
            " to " + std::to_string(hi));
@@ -387,142 +302,123 @@ void Sim::line(std::string_view text) {
   const std::string_view cmd = w[0];
   if (cmd == "wait") {
     args(1);
-    wait(number(w[1], 0, kMaxWait));
+    session_.run_for(number(w[1], 0, kMaxWait));
   } else if (cmd == "keydown" || cmd == "keyup") {
     args(1);
     const int code = static_cast<int>(number(w[1], 0, 65535));
     if (cmd == "keydown") {
-      keydown(code);
+      session_.key_down(code);
     } else {
-      keyup(code);
+      session_.key_up(code);
     }
   } else if (cmd == "menu") {
     args(1);
     if (w[1] == "start") {
-      menu_start();
+      session_.menu(MenuCommand::Start);
     } else if (w[1] == "stop") {
-      menu_stop();
+      session_.menu(MenuCommand::Stop);
     } else if (w[1] == "exit") {
-      menu_exit();
+      session_.menu(MenuCommand::Exit);
     } else {
-      fail("menu: unknown item '" + std::string(w[1]) + "' (start, stop or exit)");
+      fail("menu: unknown item '" + quote_word(w[1]) + "' (start, stop or exit)");
     }
   } else if (cmd == "dump") {
     args(0);
-    dump();
+    if (dump_) dump_();
   } else if (cmd == "set") {
     args(2);
-    const std::string error = set_field(form(), w[1], w[2]);
+    const std::string error = set_field(session_.form(), w[1], w[2]);
     if (!error.empty()) fail("set: " + error);
   } else if (cmd == "seed") {
     args(1);
     if (!first_command) fail("seed: only as the first command of the script");
-    const auto v = unsigned_number(w[1]);
-    if (!v) fail("seed: '" + std::string(w[1]) + "' is not a whole number 0 to 2^64-1");
-    if (!seed_kept_) session_->reseed(*v);
+    const auto v = seed_number(w[1]);
+    if (!v) fail("seed: '" + quote_word(w[1]) + "' is not a whole number 0 to 2^64-1");
+    seed_ = *v;
+    if (!seed_kept_) session_.reseed(*v);
   } else if (cmd == "expect") {
     args(2);
     const auto want = whole_number(w[2]);
-    if (!want) fail("expect: '" + std::string(w[2]) + "' is not a whole number");
+    if (!want) fail("expect: '" + quote_word(w[2]) + "' is not a whole number");
     std::string error;
-    const auto found = read_field(session_->settled(), w[1], error);
+    const auto found = read_field(session_.settled(), w[1], error);
     if (!found) fail("expect: " + error);
     if (*found != *want) {
-      throw ExpectError(line_no_, "expected " + std::string(w[1]) + " " + std::string(w[2]) +
+      throw ExpectError(line_no_, "expected " + quote_word(w[1]) + " " + quote_word(w[2]) +
                                       ", found " + std::to_string(*found));
     }
   } else {
-    fail("unknown command '" + std::string(cmd) + "'");
+    fail("unknown command '" + quote_word(cmd) + "'");
   }
 }
 
-int sim_main(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
-  std::uint64_t seed = 0;
-  bool seed_given = false;
-  std::optional<std::string> script_path;
-  for (int k = 1; k < argc; ++k) {
-    const std::string_view a = argv[k];
-    if (a == "-h" || a == "--help") {
-      out << "usage: zorbin-sim [--seed N] [SCRIPT]\n"
-             "Runs the game headless on a virtual clock, driven by SCRIPT (or standard\n"
-             "input), and prints one JSON line for every handler that runs.\n"
-             "  --seed N   state of the random source at start, 0 to 2^64-1 (default 0;\n"
-             "             wins over a seed line in the script)\n"
-             "Exit status: 0 at the end of the script or after `menu exit`, 2 for a bad\n"
-             "line or a script that cannot be read, 3 when an expect line does not hold.\n";
-      return 0;
-    }
-    if (a == "--seed") {
-      if (k + 1 >= argc) {
-        err << "zorbin-sim: --seed needs a value\n";
-        return 2;
-      }
-      const auto v = unsigned_number(argv[++k]);
-      if (!v) {
-        err << "zorbin-sim: bad seed '" << argv[k] << "' (a whole number 0 to 2^64-1)\n";
-        return 2;
-      }
-      seed = *v;
-      seed_given = true;
-    } else if (!a.empty() && a[0] == '-' && a != "-") {
-      err << "zorbin-sim: unknown option '" << a << "'\n";
-      return 2;
-    } else if (script_path) {
-      err << "zorbin-sim: unexpected argument '" << a << "' (one SCRIPT at most)\n";
-      return 2;
-    } else {
-      script_path = std::string(a);
-    }
-  }
-
-  std::ifstream file;
-  std::istream* source = &in;
-  std::string source_name = "standard input";
-  if (script_path && *script_path != "-") {
-    source_name = "'" + *script_path + "'";
-    std::error_code ec;
-    if (std::filesystem::is_directory(*script_path, ec)) {
-      err << "zorbin-sim: " << source_name << " is a directory, not a script\n";
-      return 2;
-    }
-    file.open(*script_path);
-    if (!file) {
-      err << "zorbin-sim: cannot read " << source_name << "\n";
-      return 2;
-    }
-    source = &file;
-  }
-
-  Sim sim(seed, &out);
-  if (seed_given) sim.keep_seed();
-  std::string text;
-  int status = 0;
+bool Script::last_line(std::string_view text) {
   try {
-    while (!sim.exited()) {
-      const LineRead got = read_line(*source, text);
-      if (got == LineRead::End) break;
-      if (got == LineRead::TooLong) {
-        throw ScriptError(sim.line_number() + 1,
-                          "longer than " + std::to_string(kMaxLine) + " bytes");
+    line(text);
+  } catch (const ExpectError&) {
+    throw;
+  } catch (const ScriptError&) {
+    // Every command checks its words before it runs, so nothing ran.
+    return false;
+  }
+  return true;
+}
+
+void Script::too_long() {
+  ++line_no_;
+  throw ScriptError(line_no_, "longer than " + std::to_string(kMaxLine) + " bytes");
+}
+
+std::optional<std::int64_t> Script::take_wait(std::string_view text) {
+  const auto w = words(text);
+  if (w.size() != 2 || w[0] != "wait") return std::nullopt;
+  const auto ms = whole_number(w[1]);
+  if (!ms || *ms < 0 || *ms > kMaxWait) return std::nullopt;
+  ++line_no_;
+  any_command_ = true;
+  return ms;
+}
+
+std::optional<std::uint64_t> Script::seed_of(std::string_view text) {
+  const auto w = words(text);
+  if (w.size() != 2 || w[0] != "seed") return std::nullopt;
+  return seed_number(w[1]);
+}
+
+bool Script::is_exit(std::string_view text) {
+  const auto w = words(text);
+  return w.size() == 2 && w[0] == "menu" && w[1] == "exit";
+}
+
+std::string incomplete_line_message(std::int64_t line) {
+  return "line " + std::to_string(line) + ": incomplete last line, not run";
+}
+
+ScriptEnd run_script(Script& script, ScriptReader& reader) {
+  try {
+    while (!script.exited()) {
+      switch (reader.next()) {
+        case ScriptReader::Got::End:
+          return {};
+        case ScriptReader::Got::Error:
+          return {ScriptEnd::How::ReadError, ""};
+        case ScriptReader::Got::TooLong:
+          script.too_long();
+        case ScriptReader::Got::Line:
+          if (reader.terminated()) {
+            script.line(reader.text());
+          } else if (!script.last_line(reader.text())) {
+            return {ScriptEnd::How::Incomplete, incomplete_line_message(script.line_number())};
+          }
+          break;
       }
-      sim.line(text);
-    }
-    if (source->bad()) {
-      err << "zorbin-sim: error reading " << source_name << "\n";
-      status = 2;
     }
   } catch (const ExpectError& e) {
-    err << e.what() << '\n';
-    status = 3;
+    return {ScriptEnd::How::ExpectFailed, e.what()};
   } catch (const ScriptError& e) {
-    err << e.what() << '\n';
-    status = 2;
+    return {ScriptEnd::How::BadLine, e.what()};
   }
-  if (!out.flush()) {
-    err << "zorbin-sim: cannot write the trace\n";
-    return status == 0 ? 1 : status;
-  }
-  return status;
+  return {};
 }
 
 }  // namespace zorbin

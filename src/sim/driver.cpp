@@ -1,0 +1,139 @@
+// zorbin-sim as a whole (its arguments, the script, the trace) and the
+// in-process driver of the tests.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "recording/reader.h"
+#include "sim/sim.h"
+
+namespace zorbin {
+
+Sim::Sim(std::uint64_t seed) : Sim(seed, std::unique_ptr<Trace>()) {}
+
+// Only this constructor makes a trace writer, so a program that never
+// prints a trace carries none of the writer's code.
+Sim::Sim(std::uint64_t seed, std::ostream* trace)
+    : Sim(seed, trace ? std::make_unique<TraceWriter>(*trace) : std::unique_ptr<Trace>()) {}
+
+Sim::Sim(std::uint64_t seed, std::unique_ptr<Trace> trace)
+    : trace_(std::move(trace)),
+      session_(std::make_unique<Session>(seed,
+                                         [this](const HandlerRun& run) {
+                                           if (observer_) observer_(handler_name(run.event));
+                                           if (trace_) trace_->handler(run);
+                                         })),
+      script_(*session_) {
+  script_.on_dump([this] { dump(); });
+}
+
+Sim::~Sim() = default;
+
+void Sim::dump() {
+  if (trace_) trace_->dump(session_->now(), session_->settled());
+}
+
+void Sim::run(std::string_view script) {
+  while (!script.empty() && !exited()) {
+    const std::size_t nl = script.find('\n');
+    line(script.substr(0, nl));
+    if (nl == std::string_view::npos) break;
+    script.remove_prefix(nl + 1);
+  }
+}
+
+int sim_main(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
+  std::uint64_t seed = 0;
+  bool seed_given = false;
+  std::optional<std::string> script_path;
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view a = argv[k];
+    if (a == "-h" || a == "--help") {
+      out << "usage: zorbin-sim [--seed N] [SCRIPT]\n"
+             "Runs the game headless on a virtual clock, driven by SCRIPT (or standard\n"
+             "input), and prints one JSON line for every handler that runs.\n"
+             "  --seed N   state of the random source at start, 0 to 2^64-1 (default 0;\n"
+             "             wins over a seed line in the script)\n"
+             "Exit status: 0 at the end of the script or after `menu exit`, 2 for a bad\n"
+             "line or a script that cannot be read, 3 when an expect line does not hold.\n";
+      return 0;
+    }
+    if (a == "--seed") {
+      if (k + 1 >= argc) {
+        err << "zorbin-sim: --seed needs a value\n";
+        return 2;
+      }
+      const auto v = seed_number(argv[++k]);
+      if (!v) {
+        err << "zorbin-sim: bad seed '" << quote_word(argv[k])
+            << "' (a whole number 0 to 2^64-1)\n";
+        return 2;
+      }
+      seed = *v;
+      seed_given = true;
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      err << "zorbin-sim: unknown option '" << quote_word(a) << "'\n";
+      return 2;
+    } else if (script_path) {
+      err << "zorbin-sim: unexpected argument '" << quote_word(a) << "' (one SCRIPT at most)\n";
+      return 2;
+    } else {
+      script_path = std::string(a);
+    }
+  }
+
+  std::ifstream file;
+  std::istream* source = &in;
+  std::string source_name = "standard input";
+  if (script_path && *script_path != "-") {
+    source_name = "'" + *script_path + "'";
+    struct stat st {};
+    if (stat(script_path->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      err << "zorbin-sim: " << source_name << " is a directory, not a script\n";
+      return 2;
+    }
+    file.open(*script_path, std::ios::binary);
+    if (!file) {
+      err << "zorbin-sim: cannot read " << source_name << "\n";
+      return 2;
+    }
+    source = &file;
+  }
+
+  Sim sim(seed, &out);
+  if (seed_given) sim.keep_seed();
+  StreamSource bytes(*source);
+  ScriptReader reader(bytes);
+  const ScriptEnd end = run_script(sim.script(), reader);
+  int status = 0;
+  switch (end.how) {
+    case ScriptEnd::How::Done:
+      break;
+    case ScriptEnd::How::Incomplete:
+      err << end.message << '\n';
+      break;
+    case ScriptEnd::How::BadLine:
+      err << end.message << '\n';
+      status = 2;
+      break;
+    case ScriptEnd::How::ExpectFailed:
+      err << end.message << '\n';
+      status = 3;
+      break;
+    case ScriptEnd::How::ReadError:
+      err << "zorbin-sim: error reading " << source_name << "\n";
+      status = 2;
+      break;
+  }
+  if (!out.flush()) {
+    err << "zorbin-sim: cannot write the trace\n";
+    return status == 0 ? 1 : status;
+  }
+  return status;
+}
+
+}  // namespace zorbin
