@@ -45,14 +45,8 @@ def shot(m, name):
 
 title = webcheck.title_pictures(sim)
 with webcheck.Server(serve_py, web_dir) as server:
-    proc, profile, m = webcheck.firefox()
+    proc, profile, m = webcheck.firefox_page(server.url, "Firefox")
     try:
-        m("WebDriver:NewSession", {"capabilities": {}})
-        webcheck.firefox_viewport(m, 800, 600)
-        m("WebDriver:Navigate", {"url": server.url})
-        if not webcheck.until(100, 0.1, lambda: m.script(
-                "!!window.zorbinPage && window.zorbinPage.stats.firstFrame !== null")):
-            fail("the page drew no first frame in Firefox")
         first_frame = m.script("window.zorbinPage.stats.firstFrame")
         s = shot(m, "title.png")
         if not look.shows(s, *title):

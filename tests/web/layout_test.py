@@ -131,15 +131,9 @@ def chromium(server, fonts):
 
 
 def firefox(server, fonts):
-    proc, profile, m = webcheck.firefox()
+    proc, profile, m = webcheck.firefox_page(server.url, "Firefox, %s" % fonts)
     seen = []
     try:
-        m("WebDriver:NewSession", {"capabilities": {}})
-        webcheck.firefox_viewport(m, 800, 600)
-        m("WebDriver:Navigate", {"url": server.url})
-        if not webcheck.until(100, 0.1, lambda: m.script(
-                "!!window.zorbinPage && window.zorbinPage.stats.firstFrame !== null")):
-            fail("Firefox, %s: the page drew no first frame" % fonts)
         for long_status in (False, True):
             if long_status:
                 m.script("(() => { %s; return 0; })()" % LONG_STATUS)

@@ -277,6 +277,23 @@ def firefox():
     return proc, profile, Marionette(int(port))
 
 
+def firefox_page(url, what):
+    """Firefox with the page loaded at `url` in an 800 x 600 viewport and its
+    first frame drawn: its process, profile folder and Marionette."""
+    proc, profile, m = firefox()
+    try:
+        m("WebDriver:NewSession", {"capabilities": {}})
+        firefox_viewport(m, 800, 600)
+        m("WebDriver:Navigate", {"url": url})
+        if not until(100, 0.1, lambda: m.script(
+                "!!window.zorbinPage && window.zorbinPage.stats.firstFrame !== null")):
+            fail("%s: the page drew no first frame" % what)
+    except BaseException:
+        proc.kill()
+        raise
+    return proc, profile, m
+
+
 def firefox_viewport(m, width, height):
     """Sizes Firefox's window so that its viewport is width x height CSS
     pixels, whatever bars the browser has above it."""
