@@ -578,6 +578,15 @@
     notice.hidden = false;
   }
 
+  // Keeps the page's files for play without a network (sw.js); only where
+  // the browser allows it, on HTTP from this machine or over HTTPS.
+  if ('serviceWorker' in navigator && window.isSecureContext &&
+      location.protocol.startsWith('http')) {
+    addEventListener('load', () => {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    });
+  }
+
   // Game code that cannot be compiled aborts the runtime. A page opened
   // from disk may not fetch it at all, which the runtime does not say
   // (its refused fetch is a rejection nobody hears of): the page asks for
