@@ -5,7 +5,7 @@ opened from disk), from a copy of the built folder served on 127.0.0.1:
   - the one-line key help in the links bar, which keeps its height;
   - the icon of the manifest is the player as the playfield shows him;
   - recordings given to "Play a recording...": a bad file says why in the
-    status line; a 20 MB file says it is larger than the page plays, and
+    status line, and so does a file that cannot be read; a 20 MB file says it is larger than the page plays, and
     the game plays on; a valid recording of 3 MB (thousands of waits)
     plays to its end; each try begins with a clean status line;
   - Exit shows no frame: the canvas is not displayed and no pixel of the
@@ -167,6 +167,13 @@ try:
     if "bad.zs" not in bad or "line 2" not in bad:
         fail("the bad file's message does not say which file and line: %r" % bad)
 
+    # A file gone before it is read: a read error, said in place of the last.
+    give(os.path.join(work, "gone.zs"))
+    wait_for("a file that cannot be read gave no message",
+             "document.getElementById('replay').textContent.includes('gone.zs')")
+    if "could not be read" not in status() or "bad.zs" in status():
+        fail("the read error's message is not the status line alone: %r" % status())
+
     # 20 MB: too large, said before it is read; the old message is gone.
     big = os.path.join(work, "big.zs")
     with open(big, "wb") as f:
@@ -174,7 +181,7 @@ try:
     give(big)
     wait_for("the 20 MB file gave no message of its own",
              "document.getElementById('replay').textContent.includes('big.zs')")
-    if "16.0 MiB" not in status() or "larger" not in status() or "bad.zs" in status():
+    if "16.0 MiB" not in status() or "larger" not in status() or "gone.zs" in status():
         fail("the 20 MB file's message does not state the limit: %r" % status())
     if page("window.zorbinPage.ended()"):
         fail("the page ended on a file too large")
@@ -307,5 +314,5 @@ finally:
     shutil.rmtree(profile, ignore_errors=True)
 shutil.rmtree(site, ignore_errors=True)
 shutil.rmtree(work, ignore_errors=True)
-print("web: the key help, the icon, a bad file, a 20 MB file, " + ", ".join(seen) +
+print("web: the key help, the icon, a bad file, a read error, a 20 MB file, " + ", ".join(seen) +
       ", and Exit leaves no frame")
