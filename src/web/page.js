@@ -42,7 +42,11 @@
   const links = document.getElementById('links');
   const replayStatus = document.getElementById('replay');
   const fileInput = document.getElementById('file');
+  const notice = document.getElementById('notice');
   const decoder = new TextDecoder();
+  // The largest recording the page plays; zorbin-sim and the window's
+  // --replay read one of any size as it goes.
+  const MAX_RECORDING = 16 * 1024 * 1024;
 
   let t0 = 0;           // performance.now() when the form loaded
   let frame = null;     // ImageData over the frame in the wasm's memory
@@ -72,7 +76,8 @@
 
   function begin() {
     disarm();
-    frame = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, _zw_frame(), W * H * 4), W, H);
+    frame = null;
+    frameView();
     ended = false;
     endedPanel.hidden = true;
     canvas.hidden = false;
@@ -138,6 +143,15 @@
 
   // --- Drawing ---
 
+  // The frame as the page reads it, over the wasm's memory: made again
+  // when the memory has grown (its old buffer is then gone).
+  function frameView() {
+    if (!frame || frame.data.buffer !== HEAPU8.buffer) {
+      frame = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, _zw_frame(), W * H * 4), W, H);
+    }
+    return frame;
+  }
+
   // Fits the canvas to the viewport in device pixels and places the
   // playfield between the menu bar and the links, centred. The canvas lies
   // under the whole viewport so that its pixels are the screen's, at any
@@ -197,6 +211,7 @@
     if (!n) return;
     const d = _zw_damage() >> 2;
     const rects = [];
+    frameView();
     for (let k = 0; k < n; k++) {
       const r = HEAP32.subarray(d + 4 * k, d + 4 * k + 4);
       bctx.putImageData(frame, 0, 0, r[0], r[1], r[2], r[3]);
@@ -309,17 +324,48 @@
     if (!ended) canvas.focus();
   }
 
+  function megabytes(n) {
+    return (n / (1024 * 1024)).toFixed(1) + ' MiB';
+  }
+
   // Plays a recording on a new program run, as the window's --replay does.
+  // Whatever stops it is said in the status line, where each new try
+  // begins with a clean line; the game on the screen plays on.
   async function playRecording(file) {
-    const bytes = new TextEncoder().encode(await file.text());
-    HEAPU8.set(bytes, _zw_text(bytes.length));
-    const then = performance.now();
-    if (!_zw_replay()) {
-      replayStatus.textContent = file.name + ': ' + textOut(_zw_text_length());
+    replayStatus.textContent = '';
+    if (file.size > MAX_RECORDING) {
+      say(file.name + ' is ' + megabytes(file.size) + ', larger than the ' +
+          megabytes(MAX_RECORDING) + ' a recording may have here (zorbin-sim plays it)');
       return;
     }
-    t0 = then;
-    begin();
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      say(file.name + ' could not be read: ' + (e && e.message ? e.message : e));
+      return;
+    }
+    try {
+      const at = _zw_text(bytes.length);  // may grow the memory: HEAPU8 after it
+      HEAPU8.set(bytes, at);
+      bytes = null;
+      const then = performance.now();
+      if (!_zw_replay()) {
+        say(file.name + ': ' + textOut(_zw_text_length()));
+        return;
+      }
+      t0 = then;
+      replayShown = -1;  // the new replay's state is said whatever the last one's was
+      begin();
+    } catch (e) {
+      say(file.name + ' could not be played: ' + (e && e.message ? e.message : e));
+    }
+  }
+
+  // A message of the page's own in the status line.
+  function say(message) {
+    replayStatus.textContent = message;
+    if (!ended) canvas.focus();
   }
 
   let replayShown = 0;
@@ -463,7 +509,9 @@
       if (!ended) canvas.focus();
     });
     fileInput.addEventListener('change', () => {
-      if (fileInput.files.length) playRecording(fileInput.files[0]);
+      if (fileInput.files.length) {
+        playRecording(fileInput.files[0]).catch((e) => say('The recording could not be played: ' + e));
+      }
       fileInput.value = '';
     });
     if (typeof ResizeObserver === 'function') {
@@ -503,5 +551,55 @@
     start();
   }
 
-  Module['onRuntimeInitialized'] = setUp;
+  // --- Start-up ---
+
+  // Says on the page, in place of the playfield, why the game did not start.
+  function cannotStart(what) {
+    ended = true;
+    canvas.hidden = true;
+    endedPanel.hidden = true;
+    notice.textContent = '';
+    if (location.protocol === 'file:') {
+      const line = (text) => notice.appendChild(document.createElement('p')).append(...text);
+      const code = (text) => {
+        const c = document.createElement('code');
+        c.textContent = text;
+        return c;
+      };
+      line(['Zorbin Remake must be served over HTTP: this browser does not load the ' +
+            'game\'s code from a file opened from disk.']);
+      line(['In the checkout, ', code('./dev serve'), ' serves it at ',
+            code('http://127.0.0.1:8000/'), '; any web server serving this folder does as well ' +
+            '(for example ', code('python3 -m http.server'), ' in it). Firefox also plays it ' +
+            'opened from disk.']);
+    } else {
+      notice.textContent = 'Zorbin Remake could not start: ' + what;
+    }
+    notice.hidden = false;
+  }
+
+  // Keeps the page's files for play without a network (sw.js); only where
+  // the browser allows it, on HTTP from this machine or over HTTPS.
+  if ('serviceWorker' in navigator && window.isSecureContext &&
+      location.protocol.startsWith('http')) {
+    addEventListener('load', () => {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    });
+  }
+
+  // Game code that cannot be compiled aborts the runtime. A page opened
+  // from disk may not fetch it at all, which the runtime does not say
+  // (its refused fetch is a rejection nobody hears of): the page asks for
+  // the file itself and says so when it is refused.
+  let started = false;
+  if (location.protocol === 'file:') {
+    fetch('zorbin.wasm').then((r) => r.arrayBuffer()).catch(() => {
+      if (!started) cannotStart('the game\'s code could not be fetched');
+    });
+  }
+  Module['onAbort'] = (what) => cannotStart(String(what));
+  Module['onRuntimeInitialized'] = () => {
+    started = true;
+    setUp();
+  };
 })();

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -199,18 +201,25 @@ EMSCRIPTEN_KEEPALIVE int zw_recording(double host_ms) {
 // Plays the recording in the text buffer on a new program run. Returns 1,
 // or 0 with the reason in the text buffer when it is no recording to play.
 EMSCRIPTEN_KEEPALIVE int zw_replay() {
-  zorbin::ScriptReader check_reader(std::make_unique<zorbin::TextSource>(text));
-  const zorbin::ScriptCheck check = zorbin::check_script(check_reader);
-  if (check.error || check.empty) {
-    text = check.error ? *check.error : "the file is empty";
-    return 0;
+  try {
+    zorbin::ScriptReader check_reader(std::make_unique<zorbin::TextSource>(text));
+    const zorbin::ScriptCheck check = zorbin::check_script(check_reader);
+    if (check.error || check.empty) {
+      text = check.error ? *check.error : "the file is empty";
+      return 0;
+    }
+    game.reset();
+    game = std::make_unique<zorbin::WebGame>(check.seed);
+    game->host().play(std::make_unique<zorbin::ScriptReader>(
+                          std::make_unique<zorbin::TextSource>(std::exchange(text, std::string()))),
+                      0);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    text = "there is not enough memory to play it";
+  } catch (const std::exception& e) {
+    text = e.what();
   }
-  game.reset();
-  game = std::make_unique<zorbin::WebGame>(check.seed);
-  game->host().play(std::make_unique<zorbin::ScriptReader>(
-                        std::make_unique<zorbin::TextSource>(std::exchange(text, std::string()))),
-                    0);
-  return 1;
+  return 0;
 }
 
 // The page's title (the game's name, and what went wrong in a replay) into

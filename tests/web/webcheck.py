@@ -38,10 +38,11 @@ def find_program(setting, *names):
 
 
 class Server:
-    """The page's folder served on 127.0.0.1 by the project's own server."""
+    """The page's folder served on 127.0.0.1 by the project's own server, on
+    any free port or on `port`."""
 
-    def __init__(self, serve_py, folder):
-        self.proc = subprocess.Popen([sys.executable, serve_py, folder, "0"],
+    def __init__(self, serve_py, folder, port=0):
+        self.proc = subprocess.Popen([sys.executable, serve_py, folder, str(port)],
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                      text=True)
         self.url = self.proc.stdout.readline().strip()
