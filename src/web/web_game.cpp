@@ -188,9 +188,12 @@ EMSCRIPTEN_KEEPALIVE const void* zw_labels() { return game ? game->labels() : nu
 EMSCRIPTEN_KEEPALIVE const double* zw_place(int width, int height, int whole_only) {
   static double out[7];
   const zorbin::Placement p = zorbin::place_playfield(width, height, whole_only != 0);
-  const double values[7] = {static_cast<double>(p.x),     static_cast<double>(p.y),
-                            static_cast<double>(p.width), static_cast<double>(p.height),
-                            p.whole ? 1.0 : 0.0,          static_cast<double>(p.upscale),
+  const double values[7] = {static_cast<double>(p.x),
+                            static_cast<double>(p.y),
+                            static_cast<double>(p.width),
+                            static_cast<double>(p.height),
+                            p.whole ? 1.0 : 0.0,
+                            static_cast<double>(p.upscale),
                             p.scale};
   std::copy(std::begin(values), std::end(values), std::begin(out));
   return out;
