@@ -48,7 +48,7 @@ with webcheck.Server(serve_py, web_dir) as server:
     proc, profile, m = webcheck.firefox()
     try:
         m("WebDriver:NewSession", {"capabilities": {}})
-        webcheck.firefox_viewport(m, 800, 600)
+        webcheck.firefox_viewport(m, W, H + webcheck.MENU_BAR + webcheck.LINKS_BAR)
         m("WebDriver:Navigate", {"url": server.url})
         if not webcheck.until(100, 0.1, lambda: m.script(
                 "!!window.zorbinPage && window.zorbinPage.stats.firstFrame !== null")):

@@ -424,7 +424,8 @@ def edge_blends(shot, frame, regions):
     blended = pure = 0
     for rx, ry, rw, rh in regions:
         for y in range(max(0, int(ry * sy)), min(shot.height, int((ry + rh) * sy))):
-            j0, j1 = int((y - 0.5) / sy), int((y + 1.5) / sy - 1e-9)
+            # A row of device pixels within one row of playfield pixels.
+            j0, j1 = int(y / sy), int((y + 1) / sy - 1e-9)
             if j0 != j1 or j1 >= H:
                 continue
             for x in range(max(0, int(rx * sx)), min(shot.width, int((rx + rw) * sx))):
