@@ -743,6 +743,8 @@
       if (!ended) canvas.focus();
     });
     for (const b of document.querySelectorAll('.full-screen')) {
+      // Where the browser cannot give the page the whole screen, no control.
+      b.hidden = !document.fullscreenEnabled;
       b.addEventListener('click', (e) => {
         e.preventDefault();
         fullScreen();
