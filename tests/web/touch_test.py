@@ -150,12 +150,13 @@ def touch_phone(server):
             fail("the phone: the page lets a touch scroll or zoom it")
         cs = controls_beside(d, "portrait")
 
-        def touch(kind, *names):
+        def touch(kind, *fingers):
+            # Each finger a (control, id); a touchEnd lifts the fingers it names.
             d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": [
-                dict(zip(("x", "y"), centre(cs[n])), id=k) for k, n in enumerate(names)]})
+                dict(zip(("x", "y"), centre(cs[n])), id=k) for n, k in fingers]})
 
         def tap(name):
-            touch("touchStart", name)
+            touch("touchStart", (name, 0))
             touch("touchEnd")
 
         # Start by touch, then a tap takes the banner.
@@ -166,13 +167,15 @@ def touch_phone(server):
         tap("Left")
         if not until_seen(d, 30, lambda s: webcheck.banner_gone(webcheck.sampled(s))):
             fail("the phone: a tap on Left did not take the section banner away")
-        # Right and Jump together, held past the host's repeat delay.
-        touch("touchStart", "Right")
-        touch("touchStart", "Right", "Jump")
+        # Right and Jump together, held past the host's repeat delay; Jump
+        # let go first, Right held on alone.
+        touch("touchStart", ("Right", 1))
+        touch("touchStart", ("Right", 1), ("Jump", 2))
         time.sleep(1.0)
+        touch("touchEnd", ("Jump", 2))
+        time.sleep(0.8)
         touch("touchEnd")
-        held = page(d, "window.zorbinPage.recording()")
-        lines = held.splitlines()
+        lines = page(d, "window.zorbinPage.recording()").splitlines()
         downs = [l for l in lines if l.startswith("keydown ")]
         if "keydown 39" not in downs or "keydown 32" not in downs:
             fail("the phone: right and Jump held together did not both reach the game: %s"
@@ -180,8 +183,13 @@ def touch_phone(server):
         # The host repeats a held button: more than one press of each.
         if downs.count("keydown 39") < 2 or downs.count("keydown 32") < 2:
             fail("the phone: a held button did not repeat: %s" % downs)
-        if lines.index("keyup 39") < lines.index("keydown 32"):
-            fail("the phone: Right was let go before Jump was pressed")
+        ups = [k for k, l in enumerate(lines) if l in ("keyup 32", "keyup 39")]
+        if [lines[k] for k in ups] != ["keyup 32", "keyup 39"] or \
+                lines.index("keydown 32") > ups[0] or \
+                "keydown 39" not in lines[ups[0]:ups[1]]:
+            fail("the phone: Jump let go did not leave Right held and repeating: %s"
+                 % [l for l in lines if l.startswith("key")])
+
         # Standing still, a creature takes a life.
         script = webcheck.until(900, 0.1, lambda: (
             lambda r: r if expected(r, "lives") is not None and expected(r, "lives") < 5
