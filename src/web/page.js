@@ -5,15 +5,32 @@
 //
 // The host clock is performance.now() in whole milliseconds since the game
 // loaded. The host keeps the pictures in a 650 x 505 frame; here it is
-// copied, where it changed, onto a canvas of the screen's own pixels, scaled
-// by a whole number of device pixels where it fits, and the labels are drawn
-// over it at the screen's resolution.
+// copied, where it changed, onto a canvas of the screen's own pixels, placed
+// and scaled by the host's rule, and the labels are drawn over it at the
+// screen's resolution. Keys come from the keyboard, the touch controls and
+// gamepads, each the host's source of its own.
 //
 // ZorbinKeys (the form's key codes by name) and ZorbinSources (the host's
 // sources of keys) come from the game's own tables, in a script made when
 // the page is built.
 (function () {
   'use strict';
+
+  function setting(name) {
+    try {
+      return localStorage.getItem(name);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function keep(name, value) {
+    try {
+      localStorage.setItem(name, value);
+    } catch (e) {
+      // A browser that keeps nothing: the setting lasts as long as the page.
+    }
+  }
 
   const W = 650;
   const H = 505;
@@ -34,6 +51,8 @@
   buffer.width = W;
   buffer.height = H;
   const bctx = buffer.getContext('2d');
+  const big = document.createElement('canvas');
+  const gctx = big.getContext('2d');
   const fileButton = document.getElementById('file-button');
   const fileMenu = document.getElementById('file-menu');
   const items = Array.from(fileMenu.querySelectorAll('.item'));
@@ -55,7 +74,9 @@
   let wake = 0;         // the pending timeout, or 0
   let wakeDue = -1;     // its due time on the host clock
   // Where the playfield goes on the canvas, in device pixels.
-  const view = {dw: 0, dh: 0, scale: 1, whole: true, x: 0, y: 0, w: W, h: H};
+  const view = {dw: 0, dh: 0, scale: 1, whole: true, upscale: 1, x: 0, y: 0, w: W, h: H};
+  // The page's settings, kept in the browser: whole scales only.
+  let wholeOnly = setting('zorbin.wholeScales') === '1';
   // What tests and curious people may read: how often the page woke and drew.
   const stats = {wakes: 0, paints: 0, firstFrame: null};
 
@@ -111,6 +132,7 @@
       item.setAttribute('aria-disabled', String(!on));
     });
     if (fileButton.disabled) closeMenu();
+    showTouchCommands(status);
     showReplay((status >> 5) & 3);
     paintChanges();
     rearm();
@@ -153,16 +175,18 @@
   }
 
   // Fits the canvas to the viewport in device pixels and places the
-  // playfield between the menu bar and the links, centred. The canvas lies
-  // under the whole viewport so that its pixels are the screen's, at any
-  // density and whatever the height of the menu bar.
+  // playfield between the menu bar and the links by the host's rule (the
+  // largest size that keeps its shape, centred), leaving room for the touch
+  // controls where they show: below it in portrait, at its sides in
+  // landscape. The canvas lies under the whole viewport so that its pixels
+  // are the screen's, at any density and whatever the height of the menu bar.
   let measured = '';
   function measure(entry) {
     const dpr = window.devicePixelRatio || 1;
     const r = canvas.getBoundingClientRect();
     const top = menubar.getBoundingClientRect().bottom;
     const bottom = links.hidden ? r.bottom : links.getBoundingClientRect().top;
-    const seen = [r.width, r.height, top, bottom, dpr].join();
+    const seen = [r.width, r.height, top, bottom, dpr, wholeOnly, touchShown].join();
     if (!entry && seen === measured) return false;
     measured = seen;
     let dw = Math.round(r.width * dpr);
@@ -178,22 +202,41 @@
     dh = Math.max(1, dh);
     const y0 = Math.min(dh - 1, Math.ceil(top * dpr));
     const ah = Math.max(1, Math.min(dh, Math.floor(bottom * dpr)) - y0);
-    let scale = Math.min(dw / W, ah / H);
-    // Whole device pixels for every playfield pixel wherever it fits.
-    const whole = scale >= 1;
-    if (whole) scale = Math.floor(scale);
-    const w = Math.max(1, Math.round(W * scale));
-    const h = Math.max(1, Math.round(H * scale));
-    const x = Math.floor((dw - w) / 2);
-    const y = y0 + Math.floor((ah - h) / 2);
+    // Room for the touch controls, in device pixels.
+    const portrait = dw <= ah;
+    const band = touchShown && portrait ? Math.min(Math.round(TOUCH_BAND * dpr), ah >> 1) : 0;
+    const side = touchShown && !portrait ? Math.min(Math.round(TOUCH_SIDE * dpr), dw >> 2) : 0;
+    const p = HEAPF64.subarray(_zw_place(dw - 2 * side, ah - band, wholeOnly ? 1 : 0) >> 3);
+    const [px, py, w, h, whole, upscale, scale] = p.slice(0, 7);
+    const x = side + px;
+    // In portrait the playfield stands at the top, the controls below it.
+    const y = y0 + (band ? 0 : py);
     if (dw === view.dw && dh === view.dh && canvas.width === dw && canvas.height === dh &&
-        scale === view.scale && x === view.x && y === view.y) {
+        scale === view.scale && x === view.x && y === view.y && w === view.w) {
+      placeTouch(dpr, portrait);
       return false;
     }
     if (canvas.width !== dw) canvas.width = dw;
     if (canvas.height !== dh) canvas.height = dh;
-    Object.assign(view, {dw, dh, scale, whole, x, y, w, h});
+    Object.assign(view, {dw, dh, scale, whole: whole === 1, upscale, x, y, w, h});
+    if (!view.whole) fillBig();
+    placeTouch(dpr, portrait);
     return true;
+  }
+
+  // Between whole scales the frame is drawn first at the whole scale above
+  // (exact blocks) onto `big`, and from there smoothly down to the screen.
+  function fillBig() {
+    const u = view.upscale;
+    if (big.width !== W * u) big.width = W * u;
+    if (big.height !== H * u) big.height = H * u;
+    copyToBig(0, 0, W, H);
+  }
+
+  function copyToBig(x, y, w, h) {
+    const u = view.upscale;
+    gctx.imageSmoothingEnabled = false;
+    gctx.drawImage(buffer, x, y, w, h, x * u, y * u, w * u, h * u);
   }
 
   // A rectangle of playfield pixels on the canvas; at a scale that is not a
@@ -215,6 +258,7 @@
     for (let k = 0; k < n; k++) {
       const r = HEAP32.subarray(d + 4 * k, d + 4 * k + 4);
       bctx.putImageData(frame, 0, 0, r[0], r[1], r[2], r[3]);
+      if (!view.whole) copyToBig(r[0], r[1], r[2], r[3]);
       rects.push([r[0], r[1], r[2], r[3]]);
     }
     present(rects);
@@ -232,8 +276,14 @@
       ctx.fillStyle = '#000';
       ctx.fillRect(0, 0, view.dw, view.dh);
     }
-    ctx.imageSmoothingEnabled = false;
-    ctx.drawImage(buffer, view.x, view.y, view.w, view.h);
+    if (view.whole) {
+      ctx.imageSmoothingEnabled = false;
+      ctx.drawImage(buffer, view.x, view.y, view.w, view.h);
+    } else {
+      ctx.imageSmoothingEnabled = true;
+      ctx.imageSmoothingQuality = 'low';
+      ctx.drawImage(big, view.x, view.y, view.w, view.h);
+    }
     drawLabels(rects);
     ctx.restore();
     stats.paints++;
@@ -390,11 +440,16 @@
 
   function releaseKeys() {
     if (ended) return;
+    fingers.clear();
+    fingersOn.clear();
+    touchKeys.forEach((b) => b.classList.remove('held'));
+    padHeld.clear();
     _zw_focus_lost(host());
     afterEvent();
   }
 
   function onKeyDown(e) {
+    if (touchShown && !touchPinned) showTouch(false, false);
     if (ended) return;
     if (menuOpen) {
       menuKey(e);
@@ -421,6 +476,207 @@
     _zw_key_up(SOURCE.keyboard, c, host());
     afterEvent();
   }
+
+  // --- Touch controls: the touch screen's source of keys ---
+  //
+  // A direction pad and Jump press the keys of the game through the host's
+  // touch source, which repeats a held button as a held key repeats; Start
+  // and Stop are the menu's. Every finger is followed on its own, so right
+  // and Jump can be held together. They stand beside the playfield, never
+  // over it: below it in portrait, at its sides in landscape.
+
+  // The room they take, in CSS pixels: the band below the playfield in
+  // portrait, each side in landscape.
+  const TOUCH_BAND = 200;
+  const TOUCH_SIDE = 170;
+  const touch = document.getElementById('touch');
+  const pad = document.getElementById('pad');
+  const actions = document.getElementById('actions');
+  const touchToggle = document.getElementById('touch-toggle');
+  const touchKeys = Array.from(touch.querySelectorAll('[data-key]'));
+  const touchCommands = Array.from(touch.querySelectorAll('[data-command]'));
+  let touchShown = false;
+  let touchPinned = false;  // shown by the user's toggle: a key leaves them
+  const fingers = new Map();  // pointerId -> the code its button presses
+  const fingersOn = new Map();  // code -> how many fingers hold it
+
+  function showTouch(on, pinned) {
+    touchPinned = on && pinned;
+    if (on === touchShown) return;
+    touchShown = on;
+    touch.hidden = !on;
+    touchToggle.setAttribute('aria-pressed', String(on));
+    document.documentElement.classList.toggle('touching', on);
+    if (!on) releaseFingers();
+    resized(null);
+  }
+
+  function placeTouch(dpr, portrait) {
+    if (!touchShown) return;
+    const fx = view.x / dpr;
+    const fy = view.y / dpr;
+    const fw = view.w / dpr;
+    const fh = view.h / dpr;
+    const vw = view.dw / dpr;
+    const pw = pad.offsetWidth;
+    const ph = pad.offsetHeight;
+    const aw = actions.offsetWidth;
+    const ah = actions.offsetHeight;
+    let padAt;
+    let actionsAt;
+    if (portrait) {
+      const bandTop = fy + fh;
+      const bandHeight = links.getBoundingClientRect().top - bandTop;
+      padAt = [8, bandTop + Math.max(0, (bandHeight - ph) / 2)];
+      actionsAt = [vw - aw - 8, bandTop + Math.max(0, (bandHeight - ah) / 2)];
+    } else {
+      padAt = [Math.max(0, (fx - pw) / 2), fy + Math.max(0, (fh - ph) / 2)];
+      const right = fx + fw;
+      actionsAt = [right + Math.max(0, (vw - right - aw) / 2), fy + Math.max(0, (fh - ah) / 2)];
+    }
+    pad.style.left = padAt[0] + 'px';
+    pad.style.top = padAt[1] + 'px';
+    actions.style.left = actionsAt[0] + 'px';
+    actions.style.top = actionsAt[1] + 'px';
+  }
+
+  function fingerDown(e) {
+    const button = e.target.closest('button');
+    if (!button || !touch.contains(button)) return;
+    e.preventDefault();
+    if (ended) return;
+    if (button.dataset.command !== undefined) {
+      if (!button.disabled) command(Number(button.dataset.command));
+      return;
+    }
+    if (button.dataset.key === undefined || fingers.has(e.pointerId)) return;
+    const c = KEY[button.dataset.key];
+    fingers.set(e.pointerId, c);
+    button.classList.add('held');
+    const n = fingersOn.get(c) || 0;
+    fingersOn.set(c, n + 1);
+    if (n === 0) {
+      _zw_key_down(SOURCE.touch, c, host());
+      afterEvent();
+    }
+  }
+
+  function fingerUp(e) {
+    const c = fingers.get(e.pointerId);
+    if (c === undefined) return;
+    fingers.delete(e.pointerId);
+    const n = fingersOn.get(c) - 1;
+    if (n > 0) {
+      fingersOn.set(c, n);
+      return;
+    }
+    fingersOn.delete(c);
+    touchKeys.forEach((b) => {
+      if (KEY[b.dataset.key] === c) b.classList.remove('held');
+    });
+    if (ended) return;
+    _zw_key_up(SOURCE.touch, c, host());
+    afterEvent();
+  }
+
+  function releaseFingers() {
+    for (const id of Array.from(fingers.keys())) fingerUp({pointerId: id});
+  }
+
+  // Start and Stop as the menu has them.
+  function showTouchCommands(status) {
+    touchCommands.forEach((b) => {
+      b.disabled = !(status & (4 << Number(b.dataset.command)));
+    });
+  }
+
+  // --- Gamepads: the gamepad's source of keys ---
+  //
+  // The standard mapping: the d-pad (buttons 12 to 15) and the left stick
+  // are the arrows, the bottom face button (0) is space, Start (9) is F2.
+  // Pads are read once a frame, and only while one is connected.
+  const STICK_DEAD_ZONE = 0.5;
+  const padHeld = new Set();
+  let padFrame = 0;
+
+  function padCodes() {
+    const codes = new Set();
+    const pads = navigator.getGamepads ? Array.from(navigator.getGamepads()) : [];
+    for (const g of pads) {
+      if (!g || !g.connected) continue;
+      const on = (k) => !!(g.buttons[k] && (g.buttons[k].pressed || g.buttons[k].value > 0.5));
+      const ax = g.axes[0] || 0;
+      const ay = g.axes[1] || 0;
+      if (on(12) || ay < -STICK_DEAD_ZONE) codes.add(KEY.Up);
+      if (on(13) || ay > STICK_DEAD_ZONE) codes.add(KEY.Down);
+      if (on(14) || ax < -STICK_DEAD_ZONE) codes.add(KEY.Left);
+      if (on(15) || ax > STICK_DEAD_ZONE) codes.add(KEY.Right);
+      if (on(0)) codes.add(KEY.Space);
+      if (on(9)) codes.add(KEY.F2);
+    }
+    return codes;
+  }
+
+  function padsConnected() {
+    const pads = navigator.getGamepads ? Array.from(navigator.getGamepads()) : [];
+    return pads.some((g) => g && g.connected);
+  }
+
+  function readPads() {
+    padFrame = 0;
+    const now = padsConnected() ? padCodes() : new Set();
+    if (!ended && !menuOpen) {
+      let changed = false;
+      for (const c of Array.from(padHeld)) {
+        if (now.has(c)) continue;
+        padHeld.delete(c);
+        _zw_key_up(SOURCE.gamepad, c, host());
+        changed = true;
+      }
+      for (const c of now) {
+        if (padHeld.has(c)) continue;
+        padHeld.add(c);
+        _zw_key_down(SOURCE.gamepad, c, host());
+        changed = true;
+      }
+      if (changed) afterEvent();
+    } else {
+      padHeld.clear();
+    }
+    if (padsConnected()) padFrame = requestAnimationFrame(readPads);
+  }
+
+  function watchPads() {
+    if (!padFrame) padFrame = requestAnimationFrame(readPads);
+  }
+
+  // --- The whole screen ---
+
+  function fullScreen() {
+    const root = document.documentElement;
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+      return;
+    }
+    if (!root.requestFullscreen) return;
+    root.requestFullscreen({navigationUI: 'hide'}).then(() => {
+      // On a phone the playfield is wider than tall: landscape, where the
+      // browser lets the page choose.
+      if (coarse.matches && screen.orientation && screen.orientation.lock) {
+        screen.orientation.lock('landscape').catch(() => {});
+      }
+    }, () => {});
+  }
+
+  function showFullScreen() {
+    const on = !!document.fullscreenElement;
+    for (const b of document.querySelectorAll('.full-screen')) {
+      b.setAttribute('aria-pressed', String(on));
+    }
+    resized(null);
+  }
+
+  const coarse = matchMedia('(pointer: coarse)');
 
   // --- The menu ---
 
@@ -514,6 +770,38 @@
       }
       fileInput.value = '';
     });
+    touch.addEventListener('pointerdown', fingerDown);
+    for (const type of ['pointerup', 'pointercancel']) touch.addEventListener(type, fingerUp);
+    touch.addEventListener('contextmenu', (e) => e.preventDefault());
+    // The first touch anywhere shows the controls, the first key hides them.
+    addEventListener('pointerdown', (e) => {
+      if (e.pointerType === 'touch' && !touchShown) showTouch(true, false);
+    }, true);
+    touchToggle.addEventListener('click', (e) => {
+      e.preventDefault();
+      showTouch(!touchShown, true);
+      if (!ended) canvas.focus();
+    });
+    const wholeBox = document.getElementById('whole-scales');
+    wholeBox.checked = wholeOnly;
+    wholeBox.addEventListener('change', () => {
+      wholeOnly = wholeBox.checked;
+      keep('zorbin.wholeScales', wholeOnly ? '1' : '0');
+      resized(null);
+      if (!ended) canvas.focus();
+    });
+    for (const b of document.querySelectorAll('.full-screen')) {
+      // Where the browser cannot give the page the whole screen, no control.
+      b.hidden = !document.fullscreenEnabled;
+      b.addEventListener('click', (e) => {
+        e.preventDefault();
+        fullScreen();
+      });
+    }
+    document.addEventListener('fullscreenchange', showFullScreen);
+    addEventListener('gamepadconnected', watchPads);
+    addEventListener('gamepaddisconnected', watchPads);
+    if (coarse.matches) showTouch(true, false);
     if (typeof ResizeObserver === 'function') {
       const observer = new ResizeObserver((entries) => resized(entries[0]));
       try {
@@ -538,6 +826,7 @@
       wakeArmed: () => wake !== 0,
       wakeDue: () => wakeDue,
       ended: () => ended,
+      touchShown: () => touchShown,
       recording,
       // The playfield's place in CSS pixels of the viewport, and its scale
       // in device pixels.
@@ -545,7 +834,8 @@
         const r = canvas.getBoundingClientRect();
         const dpr = window.devicePixelRatio || 1;
         return {x: r.left + view.x / dpr, y: r.top + view.y / dpr, width: view.w / dpr,
-                height: view.h / dpr, scale: view.scale, dpr};
+                height: view.h / dpr, scale: view.scale, whole: view.whole,
+                upscale: view.upscale, dpr};
       },
     };
     start();

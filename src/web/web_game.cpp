@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/scale.h"
 #include "recording/replay.h"
 
 namespace zorbin {
@@ -181,6 +183,23 @@ EMSCRIPTEN_KEEPALIVE int zw_list_labels(double scale) {
   return game ? game->list_labels(scale) : 0;
 }
 EMSCRIPTEN_KEEPALIVE const void* zw_labels() { return game ? game->labels() : nullptr; }
+
+// Where the playfield goes in an area of width x height device pixels, by
+// the host's one rule: x, y, width, height, whole (1 or 0), upscale and the
+// scale, as doubles.
+EMSCRIPTEN_KEEPALIVE const double* zw_place(int width, int height, int whole_only) {
+  static double out[7];
+  const zorbin::Placement p = zorbin::place_playfield(width, height, whole_only != 0);
+  const double values[7] = {static_cast<double>(p.x),
+                            static_cast<double>(p.y),
+                            static_cast<double>(p.width),
+                            static_cast<double>(p.height),
+                            p.whole ? 1.0 : 0.0,
+                            static_cast<double>(p.upscale),
+                            p.scale};
+  std::copy(std::begin(values), std::end(values), std::begin(out));
+  return out;
+}
 
 // The text buffer: the page writes `length` bytes there, or reads
 // zw_text_length() bytes from it.

@@ -45,7 +45,8 @@ def shot(m, name):
 
 title = webcheck.title_pictures(sim)
 with webcheck.Server(serve_py, web_dir) as server:
-    proc, profile, m = webcheck.firefox_page(server.url, "Firefox")
+    proc, profile, m = webcheck.firefox_page(server.url, "Firefox", W,
+                                              H + webcheck.MENU_BAR + webcheck.LINKS_BAR)
     try:
         first_frame = m.script("window.zorbinPage.stats.firstFrame")
         s = shot(m, "title.png")

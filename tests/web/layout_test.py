@@ -2,9 +2,10 @@
 """The page's layout in headless Chromium and Firefox with two sets of
 fonts: DejaVu alone, and DejaVu with Noto, whose lines are a third taller,
 preferred for the page's text. With either, the menu bar and the links bar
-keep their heights, the playfield stands between them at the scale the
-space allows (whole device pixels where it fits), its pictures where they
-belong, and a status text far too long for the bar moves nothing.
+keep their heights, the playfield stands between them at the largest scale
+that keeps its shape (or the largest whole one, as the page's setting,
+kept over a reload), its pictures where they belong and sharp, and a
+status text far too long for the bar moves nothing.
 
     layout_test.py WEB-DIR SERVE-PY E2E-LOOK ZORBIN-SIM
 """
@@ -20,7 +21,7 @@ web_dir, serve_py, looker, sim = sys.argv[1:5]
 look = webcheck.Look(looker)
 title = webcheck.title_pictures(sim)
 
-MENU_BAR, LINKS_BAR = 25, 24
+MENU_BAR, LINKS_BAR = webcheck.MENU_BAR, webcheck.LINKS_BAR
 DEJAVU = "/usr/share/fonts/truetype/dejavu"
 NOTO = "/usr/share/fonts/truetype/noto"
 FONT_SETS = {
@@ -72,10 +73,12 @@ def fonts_conf(dirs, prefer):
     return path
 
 
-def check(what, layout, shot, scale):
-    """The bars' heights, the playfield between them at `scale` (None: below
-    1, fitted), and at whole scales every picture of the title where it
-    belongs."""
+def check(what, layout, shot, frame, whole_only=False):
+    """The bars' heights, the playfield between them at the scale of the
+    host's rule (the largest that keeps its shape; with whole scales only,
+    the largest whole one where 1x fits), and its pictures drawn sharp: at
+    whole scales every playfield pixel a block of one colour, the pictures
+    where they belong; between them every edge blurred by one device pixel at most."""
     inner_w, inner_h = layout["inner"]
     p = layout["field"]
     if layout["menu"] != MENU_BAR or layout["links"] != [inner_h - LINKS_BAR, LINKS_BAR]:
@@ -84,20 +87,38 @@ def check(what, layout, shot, scale):
     if p["y"] < MENU_BAR - 0.01 or p["y"] + p["height"] > inner_h - LINKS_BAR + 0.01 or \
             p["x"] < 0 or p["x"] + p["width"] > inner_w + 0.01:
         fail("%s: the playfield %s is not between the bars" % (what, p))
-    dpr = p["dpr"]
-    fitted = p["scale"] < 1 and (p["width"] * dpr >= inner_w * dpr - 2 or
-                                 p["height"] * dpr >= (inner_h - MENU_BAR - LINKS_BAR) * dpr - 2)
-    if (scale is None and not fitted) or (scale is not None and p["scale"] != scale):
-        fail("%s: the playfield is at %s, not %s" % (what, p, scale or "the largest that fits"))
-    if scale is None:
+    fit = webcheck.expected_fit(*webcheck.area(inner_w, inner_h, p["dpr"]))
+    scale = int(fit) if whole_only and fit >= 1 else fit
+    if abs(p["scale"] - scale) > 1e-6 or p["whole"] != (scale == int(scale)):
+        fail("%s: the playfield is at %s, not at %s" % (what, p, scale))
+    if shot is None:
         return
-    if (shot.width, shot.height) != (W * scale, H * scale):
-        fail("%s: a %d-fold playfield came out %dx%d" % (what, scale, shot.width, shot.height))
-    small = webcheck.Shot(W, H, bytes(c for y in range(H) for x in range(W)
-                                      for c in shot.at(x * scale, y * scale)))
-    if not look.shows(small, *title):
-        fail("%s: the pictures are not where they belong: %s"
-             % (what, look.run(small, "shows", *title)[1].strip()))
+    if p["whole"]:
+        scale = int(scale)
+        if (shot.width, shot.height) != (W * scale, H * scale):
+            fail("%s: a %d-fold playfield came out %dx%d" % (what, scale, shot.width, shot.height))
+        small = webcheck.Shot(W, H, bytes(c for y in range(H) for x in range(W)
+                                          for c in shot.at(x * scale, y * scale)))
+        if not look.shows(small, *title):
+            fail("%s: the pictures are not where they belong: %s"
+                 % (what, look.run(small, "shows", *title)[1].strip()))
+        return
+    faults = webcheck.sharp_faults(shot, frame, webcheck.picture_regions(title))
+    if faults:
+        fail("%s: at %.3f-fold the pictures are not sharp: %s" % (what, scale, "; ".join(faults)))
+
+
+def chromium_layout(d, fonts, width, height, dpr, long_status):
+    webcheck.chromium_viewport(d, width, height, dpr)
+    what = "Chromium, %s, %dx%d@%sx%s" % (fonts, width, height, dpr,
+                                         ", a long status" if long_status else "")
+    layout = settled(lambda: d.execute_script(LAYOUT), width, height)
+    if not layout:
+        fail("%s: the page did not take the new size" % what)
+    if layout["field"]["dpr"] != dpr:
+        fail("%s: the page sees %s device pixels a pixel" % (what, layout["field"]))
+    layout["what"] = what
+    return layout
 
 
 def chromium(server, fonts):
@@ -109,22 +130,33 @@ def chromium(server, fonts):
         if not webcheck.until(50, 0.1, lambda: d.execute_script(
                 "return !!window.zorbinPage && window.zorbinPage.stats.firstFrame !== null")):
             fail("Chromium, %s: the page drew no first frame" % fonts)
+        frame = None
         for long_status in (False, True):
             if long_status:
                 d.execute_script(LONG_STATUS)
-            for width, height, dpr, scale in ((800, 600, 1, 1), (1400, 1120, 1, 2),
-                                              (800, 660, 2, 2), (700, 560, 1.5, 1),
-                                              (600, 480, 1, None), (390, 700, 3, 1)):
-                webcheck.chromium_viewport(d, width, height, dpr)
-                what = "Chromium, %s, %dx%d@%sx%s" % (fonts, width, height, dpr,
-                                                     ", a long status" if long_status else "")
-                layout = settled(lambda: d.execute_script(LAYOUT), width, height)
-                if layout and layout["field"]["dpr"] != dpr:
-                    fail("%s: the page sees %s device pixels a pixel" % (what, layout["field"]))
-                if not layout:
-                    fail("%s: the page did not take the new size" % what)
-                check(what, layout, scale and webcheck.chromium_shot(d, layout["field"]), scale)
+            # 1x exactly first: the frame the other scales are held to.
+            for width, height, dpr in ((650, 554, 1), (800, 600, 1), (1400, 1120, 1),
+                                       (1300, 1059, 1), (800, 660, 2), (650, 554, 2),
+                                       (700, 560, 1.5), (600, 480, 1), (390, 700, 3)):
+                layout = chromium_layout(d, fonts, width, height, dpr, long_status)
+                shot = webcheck.chromium_shot(d, layout["field"])
+                frame = frame or shot
+                check(layout["what"], layout, shot, frame)
                 seen.append(layout)
+        # Whole scales only, as the page's setting: kept over a reload.
+        d.execute_script("document.getElementById('whole-scales').click()")
+        for reload in (False, True):
+            if reload:
+                d.refresh()
+                webcheck.until(50, 0.1, lambda: d.execute_script(
+                    "return !!window.zorbinPage && window.zorbinPage.stats.firstFrame !== null"))
+            for width, height, dpr in ((1400, 1120, 1), (700, 560, 1.5), (600, 480, 1)):
+                layout = chromium_layout(d, fonts, width, height, dpr, False)
+                layout["what"] += ", whole scales only" + (" after a reload" if reload else "")
+                check(layout["what"], layout, webcheck.chromium_shot(d, layout["field"]),
+                      frame, whole_only=True)
+                seen.append(layout)
+        d.execute_script("document.getElementById('whole-scales').click()")
         return seen
     finally:
         d.quit()
@@ -134,10 +166,11 @@ def firefox(server, fonts):
     proc, profile, m = webcheck.firefox_page(server.url, "Firefox, %s" % fonts)
     seen = []
     try:
+        frame = None
         for long_status in (False, True):
             if long_status:
                 m.script("(() => { %s; return 0; })()" % LONG_STATUS)
-            for width, height, scale in ((800, 600, 1), (640, 500, None)):
+            for width, height in ((650, 554), (800, 600), (640, 500)):
                 webcheck.firefox_viewport(m, width, height)
                 what = "Firefox, %s, %dx%d%s" % (fonts, width, height,
                                                  ", a long status" if long_status else "")
@@ -145,13 +178,12 @@ def firefox(server, fonts):
                     "script": LAYOUT, "args": []})["value"], width, height)
                 if not layout:
                     fail("%s: the page did not take the new size" % what)
-                shot = None
-                if scale:
-                    p = layout["field"]
-                    full = webcheck.png_shot(__import__("base64").b64decode(
-                        m("WebDriver:TakeScreenshot", {"full": False})["value"]))
-                    shot = webcheck.crop(full, round(p["x"]), round(p["y"]), W, H)
-                check(what, layout, shot, scale)
+                p = layout["field"]
+                full = webcheck.png_shot(__import__("base64").b64decode(
+                    m("WebDriver:TakeScreenshot", {"full": False})["value"]))
+                shot = webcheck.crop(full, *(round(p[k]) for k in ("x", "y", "width", "height")))
+                frame = frame or shot
+                check(what, layout, shot, frame)
                 seen.append(layout)
         m("WebDriver:DeleteSession")
         return seen

@@ -17,8 +17,9 @@ with the game's pictures by the window's checker:
   - the recordings the page hands out, of the game so far and of the whole
     program run, replay in the native driver with every expect holding, and
     the page plays one back to where it was recorded;
-  - resized, and on a screen of twice the density: every playfield pixel a
-    square block of whole device pixels, centred on black.
+  - resized, and on a screen of twice the density: at whole scales every
+    playfield pixel a square block of whole device pixels, between them
+    every edge blurred by one device pixel at most.
 
     page_test.py WEB-DIR SERVE-PY E2E-LOOK ZORBIN-SIM
 """
@@ -157,7 +158,8 @@ title = webcheck.title_pictures(sim)
 with webcheck.Server(serve_py, web_dir) as server:
     d = webcheck.chromium()
     try:
-        webcheck.chromium_viewport(d, 800, 600)
+        # Room for the playfield at 1x exactly between the bars.
+        webcheck.chromium_viewport(d, W, H + webcheck.MENU_BAR + webcheck.LINKS_BAR)
         d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": COUNT_TIMERS})
         downloads = tempfile.mkdtemp()
         d.execute_cdp_cmd("Browser.setDownloadBehavior",
@@ -169,7 +171,7 @@ with webcheck.Server(serve_py, web_dir) as server:
         first_frame = page("window.zorbinPage.stats.firstFrame")
         p = playfield()
         if (p["width"], p["height"], p["scale"], p["dpr"]) != (W, H, 1, 1):
-            fail("the playfield is not at 1x in an 800 x 600 viewport: %s" % p)
+            fail("the playfield is not at 1x in a viewport with room for 1x: %s" % p)
 
         # The title screen: every picture of the form as it loads, and nothing else.
         s = shot()
@@ -300,34 +302,50 @@ with webcheck.Server(serve_py, web_dir) as server:
         if page("document.activeElement.id") != "playfield":
             fail("the playfield does not hold the keyboard after the new start")
 
-        # Resized: twice the size, then a screen of twice the density, then
-        # smaller than the playfield.
+        # Resized: twice the size, a screen of twice the density, and sizes
+        # between whole scales.
         crisp = []
-        for width, height, dpr, scale in ((1400, 1120, 1, 2), (800, 660, 2, 2), (700, 560, 1.5, 1)):
+        regions = webcheck.picture_regions(title)
+        for width, height, dpr in ((1300, 1059, 1), (650, 554, 2), (1400, 1120, 1),
+                                   (700, 560, 1.5)):
             webcheck.chromium_viewport(d, width, height, dpr)
+            fit = webcheck.expected_fit(*webcheck.area(width, height, dpr))
             p = webcheck.until(30, 0.1, lambda: (
-                lambda p: p if p["dpr"] == dpr and p["scale"] == scale else None)(playfield()))
+                lambda p: p if p["dpr"] == dpr and abs(p["scale"] - fit) < 1e-6 else None)(
+                    playfield()))
             if not p:
                 fail("at %dx%d on a screen of %s device pixels a pixel the playfield is not "
-                     "scaled by %d but %s" % (width, height, dpr, scale, playfield()))
+                     "scaled by %.4f but %s" % (width, height, dpr, fit, playfield()))
             s = shot()
-            if (s.width, s.height) != (W * scale, H * scale):
-                fail("a %s-fold playfield came out %dx%d" % (scale, s.width, s.height))
-            # Every playfield pixel a block of one colour, that of the 1x frame.
-            small = webcheck.Shot(W, H, bytes(
-                c for y in range(H) for x in range(W) for c in s.at(x * scale, y * scale)))
-            if not look.shows(small, *title):
-                fail("at %s-fold the pictures are not where they belong" % scale)
-            for name in title:
-                left, top = (int(v) for v in name.split("@")[1].split(","))
-                x0, y0 = left // 15, top // 15
-                for y in range(y0 * scale, (y0 + 17) * scale):
-                    for x in range(x0 * scale, (x0 + 17) * scale):
-                        if s.at(x, y) != title_shot.at(x // scale, y // scale):
-                            fail("at %s-fold device pixel (%d, %d) of %s is %s, not %s as at 1x"
-                                 % (scale, x, y, name, s.at(x, y),
-                                    title_shot.at(x // scale, y // scale)))
-            crisp.append("%dx%d@%sx: %d-fold" % (width, height, dpr, scale))
+            if p["whole"]:
+                # Every playfield pixel a block of one colour, that of the 1x frame.
+                scale = round(fit)
+                if (s.width, s.height) != (W * scale, H * scale):
+                    fail("a %s-fold playfield came out %dx%d" % (scale, s.width, s.height))
+                for name in title:
+                    left, top = (int(v) for v in name.split("@")[1].split(","))
+                    x0, y0 = left // 15, top // 15
+                    for y in range(y0 * scale, (y0 + 17) * scale):
+                        for x in range(x0 * scale, (x0 + 17) * scale):
+                            if s.at(x, y) != title_shot.at(x // scale, y // scale):
+                                fail("at %s-fold device pixel (%d, %d) of %s is %s, not %s as "
+                                     "at 1x" % (scale, x, y, name, s.at(x, y),
+                                                title_shot.at(x // scale, y // scale)))
+            else:
+                # Each edge blurred by one device pixel at most, and blended
+                # where it crosses a device pixel, not columns of uneven widths.
+                faults = webcheck.sharp_faults(s, title_shot, regions)
+                if faults:
+                    fail("at %.3f-fold the pictures are not sharp: %s" % (fit, "; ".join(faults)))
+                blended, pure = webcheck.edge_blends(s, title_shot, regions)
+                if blended < 50 or pure > blended // 20:
+                    fail("at %.3f-fold of the device pixels across an edge %d are blended, %d "
+                         "one side's colour" % (fit, blended, pure))
+            crisp.append("%dx%d@%sx: %.3f-fold" % (width, height, dpr, fit))
+
+        webcheck.chromium_viewport(d, W, H + webcheck.MENU_BAR + webcheck.LINKS_BAR)
+        if not webcheck.until(30, 0.1, lambda: playfield()["scale"] == 1):
+            fail("back in room for 1x the playfield is at %s" % playfield())
 
         # The game so far, played back in the page: every expect holds.
         recorded = os.path.join(downloads, "so-far.zs")
@@ -339,7 +357,7 @@ with webcheck.Server(serve_py, web_dir) as server:
                           {"files": [recorded], "objectId": node["result"]["objectId"]})
         replay = d.find_element(By.ID, "replay")
         if not webcheck.until(300, 0.1, lambda: "recorded" in replay.text or "differs" in replay.text):
-            fail("the page did not play the recording to its end: '%s'" % replay.text)
+            fail("the page did not play the recording to its end: '%s' %s" % (replay.text, d.get_log('browser')))
         if "differs" in replay.text:
             fail(replay.text)
         # Then the game is the player's: a key takes the section banner away.

@@ -8,6 +8,7 @@ for Chromium); the trace comparison needs only the standard library.
 """
 import io
 import json
+import math
 import os
 import shutil
 import socket
@@ -278,13 +279,13 @@ def firefox():
     return proc, profile, Marionette(int(port))
 
 
-def firefox_page(url, what):
-    """Firefox with the page loaded at `url` in an 800 x 600 viewport and its
-    first frame drawn: its process, profile folder and Marionette."""
+def firefox_page(url, what, width=800, height=600):
+    """Firefox with the page loaded at `url` in a viewport of width x height
+    and its first frame drawn: its process, profile folder and Marionette."""
     proc, profile, m = firefox()
     try:
         m("WebDriver:NewSession", {"capabilities": {}})
-        firefox_viewport(m, 800, 600)
+        firefox_viewport(m, width, height)
         m("WebDriver:Navigate", {"url": url})
         if not until(100, 0.1, lambda: m.script(
                 "!!window.zorbinPage && window.zorbinPage.stats.firstFrame !== null")):
@@ -361,3 +362,102 @@ def crop(shot, x, y, w, h):
     return Shot(w, h, b"".join(shot.rgb[((y + row) * shot.width + x) * 3:
                                         ((y + row) * shot.width + x + w) * 3]
                                for row in range(h)))
+
+
+def sharp_faults(shot, frame, regions, tolerance=3):
+    """Where a screenshot of the playfield at any scale is not the 1x frame
+    drawn sharp: a device pixel that lies wholly within one playfield pixel,
+    a device pixel away from its edges, must have that pixel's colour; one
+    nearer an edge, a colour between those of the playfield pixels within a
+    device pixel of it, each channel (so an edge blurs by one device pixel
+    at most). Looks at the device pixels of `regions` (playfield pixels:
+    x, y, w, h); gives the first few faults."""
+    sx, sy = shot.width / W, shot.height / H
+    faults = []
+
+    def span(d, s, n):
+        # The playfield pixels within a device pixel of device pixel d.
+        lo = max(0, int((d - 1) / s))
+        hi = min(n - 1, int((d + 2) / s - 1e-9))
+        return lo, hi
+
+    for rx, ry, rw, rh in regions:
+        for y in range(max(0, int(ry * sy)), min(shot.height, int((ry + rh) * sy))):
+            y0, y1 = span(y, sy, H)
+            for x in range(max(0, int(rx * sx)), min(shot.width, int((rx + rw) * sx))):
+                x0, x1 = span(x, sx, W)
+                got = shot.at(x, y)
+                near = [frame.at(i, j) for j in range(y0, y1 + 1) for i in range(x0, x1 + 1)]
+                lo = [min(c[k] for c in near) - tolerance for k in range(3)]
+                hi = [max(c[k] for c in near) + tolerance for k in range(3)]
+                if any(not lo[k] <= got[k] <= hi[k] for k in range(3)):
+                    faults.append("device pixel (%d, %d) is %s, not within %s to %s of the "
+                                  "playfield pixels (%d-%d, %d-%d)" % (
+                                      x, y, got, lo, hi, x0, x1, y0, y1))
+                    if len(faults) >= 5:
+                        return faults
+    return faults
+
+
+def sampled(shot):
+    """The 1x frame read off a screenshot of the playfield at any scale: the
+    device pixel at the centre of each playfield pixel."""
+    sx, sy = shot.width / W, shot.height / H
+    return Shot(W, H, bytes(c for y in range(H) for x in range(W)
+                            for c in shot.at(int((x + 0.5) * sx), int((y + 0.5) * sy))))
+
+
+def picture_regions(pictures):
+    """The playfield pixels of pictures named NAME@LEFT,TOP (twips), 17 x 17
+    each, with a pixel of the black around them."""
+    out = []
+    for name in pictures:
+        left, top = (int(v) for v in name.split("@")[1].split(","))
+        out.append((max(0, left // 15 - 1), max(0, top // 15 - 1), 19, 19))
+    return out
+
+
+MENU_BAR, LINKS_BAR = 25, 24
+
+
+def area(width, height, dpr):
+    """The device pixels between the page's bars in a viewport of width x
+    height CSS pixels: whole device pixels, below the menu bar and above
+    the links bar."""
+    return (round(width * dpr),
+            math.floor((height - LINKS_BAR) * dpr) - math.ceil(MENU_BAR * dpr))
+
+
+def expected_fit(dw, dh):
+    """The scale the host's rule gives an area of dw x dh device pixels."""
+    return min(dw / W, dh / H)
+
+
+def edge_blends(shot, frame, regions):
+    """Between whole scales, how the device pixels that an edge between two
+    playfield pixels of very different colours crosses near their middle
+    come out: (blended, pure). A smooth downscale blends them; plain
+    nearest-neighbour gives one side's colour, columns of uneven widths."""
+    sx, sy = shot.width / W, shot.height / H
+    blended = pure = 0
+    for rx, ry, rw, rh in regions:
+        for y in range(max(0, int(ry * sy)), min(shot.height, int((ry + rh) * sy))):
+            # A row of device pixels within one row of playfield pixels.
+            j0, j1 = int(y / sy), int((y + 1) / sy - 1e-9)
+            if j0 != j1 or j1 >= H:
+                continue
+            for x in range(max(0, int(rx * sx)), min(shot.width, int((rx + rw) * sx))):
+                i = round((x + 0.5) / sx)  # the edge nearest the pixel's centre
+                if not 0 < i < W or abs(i * sx - (x + 0.5)) > 0.2:
+                    continue
+                a, b = frame.at(i - 1, j0), frame.at(i, j0)
+                k = max(range(3), key=lambda k: abs(a[k] - b[k]))
+                if abs(a[k] - b[k]) < 150:
+                    continue
+                lo, hi = sorted((a[k], b[k]))
+                margin = (hi - lo) // 10
+                if lo + margin < shot.at(x, y)[k] < hi - margin:
+                    blended += 1
+                else:
+                    pure += 1
+    return blended, pure

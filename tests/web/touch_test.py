@@ -1,0 +1,332 @@
+#!/usr/bin/python3
+"""The page's other ways in, in headless Chromium from the local server:
+
+  - on a phone (390 x 844 CSS pixels, three device pixels a pixel, a touch
+    screen, the DevTools protocol's touch events and nothing else): the
+    touch controls show beside the playfield, never over it, each named for
+    what it does; in portrait the playfield takes the whole width; Start by
+    touch, the section banner taken by a tap, right and Jump held together,
+    then standing still until a creature takes a life; the recording of
+    that game replays in the native driver with every expect holding;
+    screenshots in portrait and landscape (SHOTS-DIR);
+  - a scripted gamepad (navigator.getGamepads, connected by its event):
+    Start starts a game, the d-pad walks, the bottom button jumps; with no
+    pad connected the title screen sets no timer, and once the pad goes the
+    page stops reading it;
+  - the full-screen control: full screen and back, and the playfield sharp,
+    pixel by pixel against the 1x frame, at a whole and at an in-between
+    scale.
+
+    touch_test.py WEB-DIR SERVE-PY E2E-LOOK ZORBIN-SIM [SHOTS-DIR]
+"""
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import webcheck  # noqa: E402
+from webcheck import fail  # noqa: E402
+
+web_dir, serve_py, looker, sim = sys.argv[1:5]
+shots_dir = sys.argv[5] if len(sys.argv) > 5 else None
+look = webcheck.Look(looker)
+title = webcheck.title_pictures(sim)
+
+# A gamepad of the standard mapping the test presses through window.__pad.
+SCRIPTED_PAD = """
+window.__pad = {id: 'scripted pad', index: 0, connected: false, mapping: 'standard',
+                timestamp: 0, axes: [0, 0, 0, 0],
+                buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0}))};
+window.__padButton = (k, on) => {
+  __pad.buttons[k] = {pressed: on, touched: on, value: on ? 1 : 0};
+  __pad.timestamp++;
+};
+navigator.getGamepads = () => [__pad.connected ? __pad : null];
+window.__frames = 0;
+(() => {
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (f) => { __frames++; return raf(f); };
+})();
+"""
+
+CONTROLS = """return Array.from(document.querySelectorAll('#touch button')).map((b) => {
+  const r = b.getBoundingClientRect();
+  return {name: b.getAttribute('aria-label'), x: r.left, y: r.top, width: r.width,
+          height: r.height, shown: r.width > 0 && r.height > 0};
+})"""
+
+
+def page(d, expr):
+    return d.execute_script("return " + expr)
+
+
+def playfield(d):
+    return page(d, "window.zorbinPage.playfield()")
+
+
+def shot(d):
+    return webcheck.chromium_shot(d, playfield(d))
+
+
+def until_seen(d, tries, probe):
+    for _ in range(tries):
+        s = shot(d)
+        if probe(s):
+            return s
+        time.sleep(0.1)
+    return None
+
+
+def replays_natively(script, what):
+    p = subprocess.run([sim], input=script, capture_output=True, text=True)
+    if p.returncode != 0:
+        fail("the recording of %s does not replay in zorbin-sim (status %d): %s"
+             % (what, p.returncode, p.stderr.strip()))
+    if sum(line.startswith("expect ") for line in script.splitlines()) < 50:
+        fail("the recording of %s has no expects at its end" % what)
+
+
+def expected(script, field):
+    m = re.search(r"^expect %s (-?\d+)$" % re.escape(field), script, re.M)
+    return int(m.group(1)) if m else None
+
+
+def centre(c):
+    return c["x"] + c["width"] / 2, c["y"] + c["height"] / 2
+
+
+def phone(d, width, height):
+    d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 3, "mobile": True,
+        "screenOrientation": {"type": "portraitPrimary" if height > width else
+                              "landscapePrimary", "angle": 0 if height > width else 90}})
+
+
+def controls_beside(d, what):
+    """The touch controls: all shown, named, none over the playfield."""
+    p = playfield(d)
+    cs = {c["name"]: c for c in d.execute_script(CONTROLS)}
+    names = {"Left", "Right", "Up", "Down", "Jump", "Start", "Stop", "Full screen"}
+    if set(cs) != names:
+        fail("%s: the touch controls are named %s, not %s" % (what, sorted(cs), sorted(names)))
+    for c in cs.values():
+        if not c["shown"]:
+            fail("%s: the %s control does not show" % (what, c["name"]))
+        if c["x"] < p["x"] + p["width"] - 0.5 and p["x"] + 0.5 < c["x"] + c["width"] and \
+                c["y"] < p["y"] + p["height"] - 0.5 and p["y"] + 0.5 < c["y"] + c["height"]:
+            fail("%s: the %s control %s lies over the playfield %s" % (what, c["name"], c, p))
+        inner = page(d, "[innerWidth, innerHeight]")
+        if c["x"] < 0 or c["y"] < 0 or c["x"] + c["width"] > inner[0] or \
+                c["y"] + c["height"] > inner[1]:
+            fail("%s: the %s control %s is off the screen %s" % (what, c["name"], c, inner))
+    return cs
+
+
+def settle(d, check, what):
+    v = webcheck.until(50, 0.1, check)
+    if not v:
+        fail("%s: %s" % (what, playfield(d)))
+    time.sleep(0.3)
+    return v
+
+
+def touch_phone(server):
+    d = webcheck.chromium()
+    try:
+        phone(d, 390, 844)
+        d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True,
+                                                                 "maxTouchPoints": 5})
+        d.get(server.url)
+        if not webcheck.until(50, 0.1, lambda: page(
+                d, "window.zorbinPage && window.zorbinPage.stats.firstFrame !== null")):
+            fail("the phone: the page drew no first frame: %s" % d.get_log("browser"))
+        if not page(d, "window.zorbinPage.touchShown()"):
+            fail("the phone: the touch controls do not show on a touch screen")
+        settle(d, lambda: abs(playfield(d)["width"] - 390) < 0.5,
+               "in portrait the playfield does not take the whole width")
+        if page(d, "getComputedStyle(document.body).touchAction") != "none":
+            fail("the phone: the page lets a touch scroll or zoom it")
+        cs = controls_beside(d, "portrait")
+
+        def touch(kind, *fingers):
+            # Each finger a (control, id); a touchEnd lifts the fingers it names.
+            d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": [
+                dict(zip(("x", "y"), centre(cs[n])), id=k) for n, k in fingers]})
+
+        def tap(name):
+            touch("touchStart", (name, 0))
+            touch("touchEnd")
+
+        # Start by touch, then a tap takes the banner.
+        tap("Start")
+        s = until_seen(d, 30, lambda s: webcheck.banner_up(webcheck.sampled(s)))
+        if not s:
+            fail("the phone: Start by touch did not show the section banner")
+        tap("Left")
+        if not until_seen(d, 30, lambda s: webcheck.banner_gone(webcheck.sampled(s))):
+            fail("the phone: a tap on Left did not take the section banner away")
+        # Right and Jump together, held past the host's repeat delay; Jump
+        # let go first, Right held on alone.
+        touch("touchStart", ("Right", 1))
+        touch("touchStart", ("Right", 1), ("Jump", 2))
+        time.sleep(1.0)
+        touch("touchEnd", ("Jump", 2))
+        time.sleep(0.8)
+        touch("touchEnd")
+        lines = page(d, "window.zorbinPage.recording()").splitlines()
+        downs = [l for l in lines if l.startswith("keydown ")]
+        if "keydown 39" not in downs or "keydown 32" not in downs:
+            fail("the phone: right and Jump held together did not both reach the game: %s"
+                 % downs)
+        # The host repeats a held button: more than one press of each.
+        if downs.count("keydown 39") < 2 or downs.count("keydown 32") < 2:
+            fail("the phone: a held button did not repeat: %s" % downs)
+        ups = [k for k, l in enumerate(lines) if l in ("keyup 32", "keyup 39")]
+        if [lines[k] for k in ups] != ["keyup 32", "keyup 39"] or \
+                lines.index("keydown 32") > ups[0] or \
+                "keydown 39" not in lines[ups[0]:ups[1]]:
+            fail("the phone: Jump let go did not leave Right held and repeating: %s"
+                 % [l for l in lines if l.startswith("key")])
+
+        # Standing still, a creature takes a life.
+        script = webcheck.until(900, 0.1, lambda: (
+            lambda r: r if expected(r, "lives") is not None and expected(r, "lives") < 5
+            else None)(page(d, "window.zorbinPage.recording()")))
+        if not script:
+            fail("the phone: no life was lost in 90 s of standing still")
+        replays_natively(script, "the game played by touch")
+        # The screenshots, portrait and landscape.
+        if shots_dir:
+            os.makedirs(shots_dir, exist_ok=True)
+            with open(os.path.join(shots_dir, "phone-portrait.png"), "wb") as f:
+                f.write(webcheck.chromium_png(d))
+        phone(d, 844, 390)
+        settle(d, lambda: page(d, "innerWidth") == 844 and playfield(d)["x"] > 100,
+               "landscape did not take the playfield to the middle")
+        cs = controls_beside(d, "landscape")
+        p = playfield(d)
+        if not (cs["Left"]["x"] + cs["Left"]["width"] <= p["x"] and
+                cs["Jump"]["x"] >= p["x"] + p["width"]):
+            fail("landscape: the direction pad and Jump are not at the playfield's sides")
+        if shots_dir:
+            with open(os.path.join(shots_dir, "phone-landscape.png"), "wb") as f:
+                f.write(webcheck.chromium_png(d))
+        # A key press hides the controls, and the playfield takes their room.
+        d.execute_cdp_cmd("Input.dispatchKeyEvent", {
+            "type": "rawKeyDown", "key": "ArrowLeft", "code": "ArrowLeft",
+            "windowsVirtualKeyCode": 37, "nativeVirtualKeyCode": 37})
+        d.execute_cdp_cmd("Input.dispatchKeyEvent", {
+            "type": "keyUp", "key": "ArrowLeft", "code": "ArrowLeft",
+            "windowsVirtualKeyCode": 37, "nativeVirtualKeyCode": 37})
+        if not webcheck.until(20, 0.1, lambda: not page(d, "window.zorbinPage.touchShown()")):
+            fail("a key press did not hide the touch controls")
+        return "lives %d after %d lines" % (expected(script, "lives"), len(script.splitlines()))
+    finally:
+        d.quit()
+
+
+def gamepad(server):
+    d = webcheck.chromium()
+    try:
+        webcheck.chromium_viewport(d, 650, 505 + 49)
+        d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": SCRIPTED_PAD})
+        d.get(server.url)
+        if not webcheck.until(50, 0.1, lambda: page(
+                d, "window.zorbinPage && window.zorbinPage.stats.firstFrame !== null")):
+            fail("the gamepad: the page drew no first frame: %s" % d.get_log("browser"))
+        time.sleep(0.5)
+        before = page(d, "[window.__frames, window.zorbinPage.stats.wakes]")
+        time.sleep(2)
+        after = page(d, "[window.__frames, window.zorbinPage.stats.wakes]")
+        if before != after or page(d, "window.zorbinPage.wakeArmed()"):
+            fail("the title screen with no pad woke the page: %s -> %s" % (before, after))
+        d.execute_script("__pad.connected = true;"
+                         "dispatchEvent(new Event('gamepadconnected'))")
+
+        def hold(k, seconds):
+            d.execute_script("__padButton(%d, true)" % k)
+            time.sleep(seconds)
+            d.execute_script("__padButton(%d, false)" % k)
+            time.sleep(0.2)
+
+        hold(9, 0.2)   # Start
+        if not until_seen(d, 30, lambda s: look.shows_set(s, 1, 7500, 6315)):
+            fail("the gamepad's Start did not start a game")
+        hold(15, 0.6)  # the d-pad's right: the banner goes, the player walks
+        hold(0, 0.2)   # the bottom button: a jump
+        d.execute_script("__pad.axes[0] = -1")  # the stick to the left
+        time.sleep(0.5)
+        d.execute_script("__pad.axes[0] = -0.2")  # inside the dead zone: let go
+        time.sleep(0.3)
+        script = page(d, "window.zorbinPage.recording()")
+        lines = script.splitlines()
+        for c in ("39", "32", "37"):
+            if "keydown " + c not in lines or "keyup " + c not in lines:
+                fail("the gamepad did not press and let go of key %s: %s" % (c, lines[:40]))
+        if "menu start" not in lines:
+            fail("the gamepad's Start is not in the recording")
+        replays_natively(script, "the game played with a gamepad")
+        # The pad goes: the page stops reading it.
+        d.execute_script("__pad.connected = false;"
+                         "dispatchEvent(new Event('gamepaddisconnected'))")
+        time.sleep(0.3)
+        before = page(d, "window.__frames")
+        time.sleep(1)
+        if page(d, "window.__frames") != before:
+            fail("the page still reads pads once none is connected")
+        return "%d lines" % len(lines)
+    finally:
+        d.quit()
+
+
+def full_screen(server):
+    d = webcheck.chromium()
+    try:
+        webcheck.chromium_viewport(d, 650, 505 + 49)
+        d.get(server.url)
+        if not webcheck.until(50, 0.1, lambda: page(
+                d, "window.zorbinPage && window.zorbinPage.stats.firstFrame !== null")):
+            fail("full screen: the page drew no first frame")
+        settle(d, lambda: playfield(d)["scale"] == 1, "the playfield is not at 1x")
+        frame = shot(d)
+        if not look.shows(frame, *title):
+            fail("full screen: the 1x title screen is not the form's pictures")
+        from selenium.webdriver.common.by import By
+        d.find_element(By.CSS_SELECTOR, "#links .full-screen").click()
+        if not webcheck.until(30, 0.1, lambda: page(d, "!!document.fullscreenElement")):
+            fail("the full-screen control did not go full screen")
+        seen = []
+        regions = webcheck.picture_regions(title)
+        for width, height, dpr in ((1300, 1010 + 49, 1), (1000, 800, 1.5), (1400, 1120, 1)):
+            webcheck.chromium_viewport(d, width, height, dpr)
+            fit = webcheck.expected_fit(*webcheck.area(width, height, dpr))
+            p = settle(d, lambda: (lambda p: p if p["dpr"] == dpr and
+                                   abs(p["scale"] - fit) < 1e-6 else None)(playfield(d)),
+                       "full screen at %dx%d@%s: not at %.4f" % (width, height, dpr, fit))
+            s = shot(d)
+            if not look.shows(webcheck.sampled(s), *title):
+                fail("full screen at %.3f-fold: the pictures are not where they belong" % fit)
+            faults = webcheck.sharp_faults(s, frame, regions)
+            if faults:
+                fail("full screen at %.3f-fold, not sharp: %s" % (fit, "; ".join(faults)))
+            if not p["whole"]:
+                blended, pure = webcheck.edge_blends(s, frame, regions)
+                if blended < 50 or pure > blended // 20:
+                    fail("full screen at %.3f-fold: of the device pixels across an edge %d "
+                         "are blended, %d one side's colour (columns of uneven widths)"
+                         % (fit, blended, pure))
+            seen.append("%.3f%s" % (p["scale"], "" if p["whole"] else " (smooth from %dx)"
+                                    % p["upscale"]))
+        d.find_element(By.CSS_SELECTOR, "#links .full-screen").click()
+        if not webcheck.until(30, 0.1, lambda: page(d, "!document.fullscreenElement")):
+            fail("the full-screen control did not leave full screen")
+        return "sharp at " + ", ".join(seen)
+    finally:
+        d.quit()
+
+
+with webcheck.Server(serve_py, web_dir) as server:
+    report = [touch_phone(server), gamepad(server), full_screen(server)]
+    print("web: by touch on a phone (%s), with a gamepad (%s), full screen (%s)" % tuple(report))
