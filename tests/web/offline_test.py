@@ -2,7 +2,7 @@
 """The page's surroundings in headless Chromium (and Firefox for a file
 opened from disk), from a copy of the built folder served on 127.0.0.1:
 
-  - the one-line key help in the links bar, which keeps its height;
+  - the one-line key help in the menu bar, which keeps its height;
   - the icon of the manifest is the player as the playfield shows him;
   - recordings given to "Play a recording...": a bad file says why in the
     status line, and so does a file that cannot be read; a 20 MB file says it is larger than the page plays, and
@@ -146,19 +146,20 @@ port = server.url.rsplit(":", 1)[1].strip("/")
 d = webcheck.chromium()
 seen = []
 try:
-    webcheck.chromium_viewport(d, 800, 600)
+    # The playfield at exactly 1x, between the bars.
+    webcheck.chromium_viewport(d, webcheck.W, webcheck.H + webcheck.MENU_BAR + webcheck.LINKS_BAR)
     d.set_script_timeout(30)
     d.get(server.url)
     loaded()
 
-    # The key help, in the links bar, whose height stays.
+    # The key help, in the menu bar, whose height stays.
     bar = page("(() => { const k = document.getElementById('keys').getBoundingClientRect(); "
-               "const l = document.getElementById('links').getBoundingClientRect(); "
-               "return [k.top, k.bottom, l.top, l.height, k.width]; })()")
+               "const l = document.getElementById('menubar').getBoundingClientRect(); "
+               "return [k.top, k.bottom, l.top, l.height, k.width, l.bottom]; })()")
     keys = page("document.getElementById('keys').textContent")
-    if not all(w in keys for w in ("F2", "arrows", "Down", "Space")) or bar[3] != 24 or \
-            bar[0] < bar[2] or bar[4] < 200:
-        fail("no one-line key help within the links bar: %r at %s" % (keys, bar))
+    if not all(w in keys for w in ("F2", "arrows", "Down", "Space")) or bar[3] != 25 or \
+            bar[0] < bar[2] or bar[1] > bar[5] or bar[4] < 400:
+        fail("no one-line key help within the menu bar: %r at %s" % (keys, bar))
 
     # A bad file: its name and why in the status line.
     give(write("bad.zs", "seed 1\nwalk left\n"))
