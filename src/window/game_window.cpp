@@ -398,7 +398,51 @@ void GameWindow::menuClick(MenuCommand command) {
   afterEvent();
 }
 
+bool GameWindow::screenKey(const QKeyEvent& event, bool press) {
+  // F11 and Alt+Enter switch full screen on and off; Escape leaves it,
+  // and only then is Escape not a key of the game. The release of a key
+  // taken here is taken too.
+  const int key = event.key();
+  const bool alt_enter =
+      (key == Qt::Key_Return || key == Qt::Key_Enter) && (event.modifiers() & Qt::AltModifier);
+  if (!press) {
+    const auto taken = std::find(screen_keys_.begin(), screen_keys_.end(), key);
+    if (taken == screen_keys_.end()) return false;
+    if (!event.isAutoRepeat()) screen_keys_.erase(taken);
+    return true;
+  }
+  if (event.isAutoRepeat() &&
+      std::find(screen_keys_.begin(), screen_keys_.end(), key) != screen_keys_.end()) {
+    return true;
+  }
+  if (key == Qt::Key_F11 || alt_enter) {
+    setFullScreen(!isFullScreen());
+  } else if (key == Qt::Key_Escape && isFullScreen()) {
+    setFullScreen(false);
+  } else {
+    return false;
+  }
+  if (std::find(screen_keys_.begin(), screen_keys_.end(), key) == screen_keys_.end()) {
+    screen_keys_.push_back(key);
+  }
+  return true;
+}
+
+void GameWindow::setFullScreen(bool on) {
+  if (on == isFullScreen()) return;
+  if (on) {
+    was_maximized_ = isMaximized();
+    showFullScreen();
+  } else if (was_maximized_) {
+    showMaximized();
+  } else {
+    showNormal();
+  }
+  view_->setFocus();
+}
+
 void GameWindow::keyPressed(const QKeyEvent& event) {
+  if (stopped_ || screenKey(event, true)) return;
   const int code = key_code(event.key(), event.modifiers());
   if (stopped_ || code == 0) return;
   host_.key_down(InputSource::Keyboard, code, clock_());
@@ -408,6 +452,7 @@ void GameWindow::keyPressed(const QKeyEvent& event) {
 void GameWindow::keyReleased(const QKeyEvent& event) {
   // The window system's auto-repeat sends a release before every repeated
   // press: only a real release lets go of the key.
+  if (stopped_ || screenKey(event, false)) return;
   const int code = key_code(event.key(), event.modifiers());
   if (stopped_ || event.isAutoRepeat() || code == 0) return;
   host_.key_up(InputSource::Keyboard, code, clock_());

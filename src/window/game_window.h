@@ -75,6 +75,9 @@ class GameWindow : public QMainWindow {
   // clock first (SIGTERM, SIGINT).
   void closeProgram();
 
+  // Full screen on or off, back to the window's own size and place after.
+  void setFullScreen(bool on);
+
   // With whole scales only the playfield stands at the largest whole scale
   // that fits, centred, never smoothly scaled in between.
   void setWholeScales(bool whole_only);
@@ -97,6 +100,8 @@ class GameWindow : public QMainWindow {
   void noticeChanges();
   void menuClick(MenuCommand command);
 
+  // Takes the keys of full screen, press and release; false for a key of the game.
+  bool screenKey(const QKeyEvent& event, bool press);
   void keyPressed(const QKeyEvent& event);
   void keyReleased(const QKeyEvent& event);
   void focusLost();
@@ -135,6 +140,9 @@ class GameWindow : public QMainWindow {
   QImage scaled_;
   std::vector<Sample> columns_, rows_;
   bool whole_only_ = false;
+  bool was_maximized_ = false;
+  // The keys pressed for full screen whose release is not the game's either.
+  std::vector<int> screen_keys_;
   int repaints_ = 0;
 
   // The menu's states and the title as last shown; none yet before the first sync.

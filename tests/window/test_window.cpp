@@ -170,6 +170,38 @@ TEST_F(WindowTest, KeysReachTheFormOnlyWhileItsTargetIsEnabled) {
   EXPECT_TRUE(form.Tmr2.Enabled());
 }
 
+TEST_F(WindowTest, F11AndAltEnterSwitchFullScreenAndEscapeLeavesIt) {
+  start();
+  const QSize windowed = view->size();
+  QTest::keyClick(view, Qt::Key_F11);
+  QApplication::processEvents();
+  EXPECT_TRUE(win->isFullScreen());
+  EXPECT_GT(view->width(), windowed.width());
+  EXPECT_TRUE(view->hasFocus());
+  QTest::keyClick(view, Qt::Key_F11);
+  QApplication::processEvents();
+  EXPECT_FALSE(win->isFullScreen());
+  EXPECT_EQ(view->size(), windowed);
+
+  // Alt+Enter: Alt is still a key of the game, Enter with it is not.
+  QTest::keyClick(view, Qt::Key_Return, Qt::AltModifier);
+  EXPECT_TRUE(win->isFullScreen());
+  // Escape leaves full screen without reaching the game; held, its repeats
+  // do nothing more.
+  send(QEvent::KeyPress, Qt::Key_Escape, false);
+  EXPECT_FALSE(win->isFullScreen());
+  send(QEvent::KeyRelease, Qt::Key_Escape, true);
+  send(QEvent::KeyPress, Qt::Key_Escape, true);
+  send(QEvent::KeyRelease, Qt::Key_Escape, false);
+  EXPECT_FALSE(win->isFullScreen());
+  EXPECT_EQ(keys, (Keys{{'d', 18}, {'u', 18}}));
+
+  // Not full screen, Escape is the game's as it always was.
+  QTest::keyClick(view, Qt::Key_Escape);
+  EXPECT_FALSE(win->isFullScreen());
+  EXPECT_EQ(keys, (Keys{{'d', 18}, {'u', 18}, {'d', 27}, {'u', 27}}));
+}
+
 TEST_F(WindowTest, AutoRepeatIsMorePressesAndOneRelease) {
   start();
   send(QEvent::KeyPress, Qt::Key_Right, false);
