@@ -416,8 +416,8 @@ bool GameWindow::screenKey(const QKeyEvent& event, bool press) {
     return true;
   }
   if (key == Qt::Key_F11 || alt_enter) {
-    setFullScreen(!isFullScreen());
-  } else if (key == Qt::Key_Escape && isFullScreen()) {
+    setFullScreen(!full_screen_);
+  } else if (key == Qt::Key_Escape && full_screen_) {
     setFullScreen(false);
   } else {
     return false;
@@ -429,14 +429,21 @@ bool GameWindow::screenKey(const QKeyEvent& event, bool press) {
 }
 
 void GameWindow::setFullScreen(bool on) {
-  if (on == isFullScreen()) return;
+  if (on == full_screen_) return;
+  // Kept here: with no window manager the window system's state of the
+  // window may read back as normal.
+  full_screen_ = on;
   if (on) {
     was_maximized_ = isMaximized();
+    windowed_ = geometry();
+    // Without a window manager to do it, the window covers its screen itself.
+    if (const QScreen* s = screen()) setGeometry(s->geometry());
     showFullScreen();
   } else if (was_maximized_) {
     showMaximized();
   } else {
     showNormal();
+    setGeometry(windowed_);
   }
   view_->setFocus();
 }

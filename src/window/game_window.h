@@ -140,7 +140,9 @@ class GameWindow : public QMainWindow {
   QImage scaled_;
   std::vector<Sample> columns_, rows_;
   bool whole_only_ = false;
+  bool full_screen_ = false;
   bool was_maximized_ = false;
+  QRect windowed_;
   // The keys pressed for full screen whose release is not the game's either.
   std::vector<int> screen_keys_;
   int repaints_ = 0;
