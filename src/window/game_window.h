@@ -75,6 +75,9 @@ class GameWindow : public QMainWindow {
   // clock first (SIGTERM, SIGINT).
   void closeProgram();
 
+  // A gamepad's key (Gamepads' sink): pressed or let go.
+  void gamepadKey(int code, bool down);
+
   // Full screen on or off, back to the window's own size and place after.
   void setFullScreen(bool on);
 

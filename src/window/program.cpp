@@ -27,6 +27,9 @@
 #include "recording/files.h"
 #include "recording/replay.h"
 #include "window/game_window.h"
+#ifdef ZORBIN_GAMEPADS
+#include "window/gamepads.h"
+#endif
 
 namespace {
 
@@ -317,6 +320,9 @@ int window_main(int argc, char** argv) {
   if (record_error) host.recording_failed(*record_error);
   GameWindow window(host, [&since_load] { return since_load.elapsed(); });
   window.setWholeScales(options.whole_scales);
+#ifdef ZORBIN_GAMEPADS
+  Gamepads gamepads([&window](int code, bool down) { window.gamepadKey(code, down); });
+#endif
   if (qEnvironmentVariable("ZORBIN_REPORT_FIRST_FRAME") == QLatin1String("1")) {
     window.setFirstPaintHook([] {
       std::fprintf(stderr, "first-frame-ms %lld\n", ms_since_process_start());
