@@ -20,7 +20,7 @@ namespace zorbin {
 class Gamepads : public QObject {
  public:
   using Sink = std::function<void(int code, bool down)>;
-  static constexpr int kReadIntervalMs = 10;
+  static constexpr int kReadIntervalMs = 16;
 
   explicit Gamepads(Sink sink);
   ~Gamepads() override;
