@@ -43,9 +43,10 @@ Gamepads::Gamepads(Sink sink) : sink_(std::move(sink)) {
   connect(&settle_, &QTimer::timeout, this, [this] { rescan(); });
 
   watch_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  // Without any input device yet there may be no /dev/input: /dev is
+  // watched until it comes.
   if (watch_fd_ >= 0 &&
-      inotify_add_watch(watch_fd_, "/dev/input",
-                        IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_TO | IN_MOVED_FROM) >= 0) {
+      (watchInput() || inotify_add_watch(watch_fd_, "/dev", IN_CREATE | IN_MOVED_TO) >= 0)) {
     watch_ = std::make_unique<QSocketNotifier>(watch_fd_, QSocketNotifier::Read);
     connect(watch_.get(), &QSocketNotifier::activated, this, [this] { deviceEvent(); });
   } else if (watch_fd_ >= 0) {
@@ -63,10 +64,18 @@ Gamepads::~Gamepads() {
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
+bool Gamepads::watchInput() {
+  watching_input_ =
+      inotify_add_watch(watch_fd_, "/dev/input",
+                        IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_TO | IN_MOVED_FROM) >= 0;
+  return watching_input_;
+}
+
 void Gamepads::deviceEvent() {
   std::array<char, 4096> buffer{};
   while (::read(watch_fd_, buffer.data(), buffer.size()) > 0) {
   }
+  if (!watching_input_ && !watchInput()) return;
   rescan();
   // The device's permissions and SDL's own view of it may follow a little
   // after the node appears.

@@ -41,6 +41,8 @@ class Gamepads : public QObject {
 
  private:
   void deviceEvent();
+  // Adds the watch on /dev/input; false while there is none.
+  bool watchInput();
   void give(const std::vector<PadKeys::Change>& changes);
 
   Sink sink_;
@@ -49,6 +51,7 @@ class Gamepads : public QObject {
   PadKeys keys_;
   QTimer read_;
   int watch_fd_ = -1;
+  bool watching_input_ = false;
   std::unique_ptr<QSocketNotifier> watch_;
   QTimer settle_;  // a second look shortly after a device event
 };
