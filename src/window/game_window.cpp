@@ -18,6 +18,7 @@
 #include <string_view>
 #include <utility>
 
+#include "host/scale.h"
 #include "window/icon.h"
 
 namespace zorbin {
@@ -75,7 +76,8 @@ class PlayfieldView : public QWidget {
     const double sy = t.height() / kPlayfieldHeight;
     QRegion on_screen;
     for (const QRect& d : dirty) {
-      // A pixel more all round covers the rounding of the scaled edges.
+      // The aligned rectangle holds the device pixels where an edge mixes
+      // two playfield pixels; a pixel more all round covers the rounding.
       on_screen += QRectF(t.x() + d.x() * sx, t.y() + d.y() * sy, d.width() * sx, d.height() * sy)
                        .toAlignedRect()
                        .adjusted(-1, -1, 1, 1);
@@ -83,18 +85,35 @@ class PlayfieldView : public QWidget {
     update(on_screen);
   }
 
+  // Where the playfield stands, in the client area's device pixels.
+  Placement placement() const {
+    const qreal dpr = devicePixelRatioF();
+    return place_playfield(static_cast<int>(std::lround(width() * dpr)),
+                           static_cast<int>(std::lround(height() * dpr)), owner_.wholeScales());
+  }
+
  protected:
   void paintEvent(QPaintEvent* event) override {
-    const QImage& frame = owner_.frame();
-    const QRectF t = target();
+    const Placement place = placement();
+    const QRectF t = target(place);
     const QRect inside = t.toAlignedRect();
+    // At a whole scale the 1x frame is drawn in exact blocks; between whole
+    // scales a copy made at the screen's size is drawn one to one.
+    QImage scaled;
+    if (!place.whole) {
+      scaled = owner_.scaledTo(place.width, place.height);
+      scaled.setDevicePixelRatio(devicePixelRatioF());
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    // The pictures, scaled with crisp pixels, one damaged place at a time.
     for (const QRect& r : event->region()) {
       p.setClipRect(r);
       if (!inside.contains(r)) p.fillRect(r, Qt::black);
-      p.drawImage(t, frame);
+      if (place.whole) {
+        p.drawImage(t, owner_.frame());
+      } else {
+        p.drawImage(t.topLeft(), scaled);
+      }
     }
     // The labels over them at the screen's own resolution.
     p.setClipRegion(event->region());
@@ -118,19 +137,12 @@ class PlayfieldView : public QWidget {
   bool focusNextPrevChild(bool) override { return false; }
 
  private:
-  // Where the playfield goes, scaled to fit in whole device pixels so every
-  // pixel of the playfield maps to a block of the screen's, centred.
-  QRectF target() const {
+  // The placement in the widget's own (device independent) coordinates.
+  QRectF target(const Placement& place) const {
     const qreal dpr = devicePixelRatioF();
-    const double dw = width() * dpr;
-    const double dh = height() * dpr;
-    const double scale = std::min(dw / kPlayfieldWidth, dh / kPlayfieldHeight);
-    const double tw = std::max(1.0, std::round(kPlayfieldWidth * scale));
-    const double th = std::max(1.0, std::round(kPlayfieldHeight * scale));
-    const double x = std::floor((dw - tw) / 2);
-    const double y = std::floor((dh - th) / 2);
-    return QRectF(x / dpr, y / dpr, tw / dpr, th / dpr);
+    return QRectF(place.x / dpr, place.y / dpr, place.width / dpr, place.height / dpr);
   }
+  QRectF target() const { return target(placement()); }
 
   GameWindow& owner_;
 };
@@ -172,6 +184,12 @@ GameWindow::~GameWindow() {
 }
 
 QWidget* GameWindow::playfield() const { return view_; }
+
+void GameWindow::setWholeScales(bool whole_only) {
+  if (whole_only == whole_only_) return;
+  whole_only_ = whole_only;
+  view_->update();
+}
 
 void GameWindow::showCentred() {
   resize(sizeHint());
@@ -290,6 +308,77 @@ void GameWindow::copyFrame(const PixelRect& place) {
     auto* to = reinterpret_cast<QRgb*>(frame_.scanLine(y)) + place.x;
     for (int x = 0; x < place.width; ++x, p += 4) *to++ = qRgb(p[0], p[1], p[2]);
   }
+  if (!scaled_.isNull()) resample(place);
+}
+
+namespace {
+
+// Each device pixel along one side: the one or two playfield pixels under
+// it and the share (of 256) of the first. A device pixel inside one
+// playfield pixel takes its colour whole; one across an edge mixes the two
+// by how much of it each covers, so an edge blurs by one device pixel at most.
+std::vector<GameWindow::Sample> samples(int device, int playfield) {
+  std::vector<GameWindow::Sample> out(static_cast<std::size_t>(device));
+  for (int d = 0; d < device; ++d) {
+    // In units of 1/device of a playfield pixel, exactly.
+    const std::int64_t from = static_cast<std::int64_t>(d) * playfield;
+    const std::int64_t to = from + playfield;
+    const int first = static_cast<int>(from / device);
+    const int last = std::min(static_cast<int>((to - 1) / device), playfield - 1);
+    const std::int64_t edge = static_cast<std::int64_t>(first + 1) * device;
+    const int share = last == first ? 256 : static_cast<int>((edge - from) * 256 / playfield);
+    out[static_cast<std::size_t>(d)] = {first, last, share};
+  }
+  return out;
+}
+
+QRgb mix(QRgb a, QRgb b, int share) {
+  const auto channel = [&](int shift) {
+    const int ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+    return static_cast<QRgb>((ca * share + cb * (256 - share) + 128) >> 8) << shift;
+  };
+  return 0xFF000000u | channel(16) | channel(8) | channel(0);
+}
+
+}  // namespace
+
+const QImage& GameWindow::scaledTo(int width, int height) {
+  if (scaled_.width() != width || scaled_.height() != height) {
+    scaled_ = QImage(width, height, QImage::Format_RGB32);
+    columns_ = samples(width, kPlayfieldWidth);
+    rows_ = samples(height, kPlayfieldHeight);
+    resample(kPlayfieldRect);
+  }
+  return scaled_;
+}
+
+void GameWindow::resample(const PixelRect& place) {
+  // The device pixels that reach into the place.
+  const auto span = [](const std::vector<Sample>& s, int from, int to) {
+    const auto lo =
+        std::find_if(s.begin(), s.end(), [&](const Sample& k) { return k.last >= from; });
+    const auto hi = std::find_if(lo, s.end(), [&](const Sample& k) { return k.first >= to; });
+    return std::pair(static_cast<int>(lo - s.begin()), static_cast<int>(hi - s.begin()));
+  };
+  const auto [x0, x1] = span(columns_, place.x, place.x + place.width);
+  const auto [y0, y1] = span(rows_, place.y, place.y + place.height);
+  for (int y = y0; y < y1; ++y) {
+    const Sample& r = rows_[static_cast<std::size_t>(y)];
+    const auto* top = reinterpret_cast<const QRgb*>(frame_.constScanLine(r.first));
+    const auto* bottom = reinterpret_cast<const QRgb*>(frame_.constScanLine(r.last));
+    auto* to = reinterpret_cast<QRgb*>(scaled_.scanLine(y));
+    for (int x = x0; x < x1; ++x) {
+      const Sample& c = columns_[static_cast<std::size_t>(x)];
+      QRgb v = top[c.first];
+      if (c.last != c.first) v = mix(v, top[c.last], c.share);
+      if (r.last != r.first) {
+        QRgb w = bottom[c.first];
+        if (c.last != c.first) w = mix(w, bottom[c.last], c.share);
+        v = mix(v, w, r.share);
+      }
+      to[x] = v;
+    }
+  }
 }
 
 void GameWindow::noticeChanges() {
@@ -309,7 +398,58 @@ void GameWindow::menuClick(MenuCommand command) {
   afterEvent();
 }
 
+bool GameWindow::screenKey(const QKeyEvent& event, bool press) {
+  // F11 and Alt+Enter switch full screen on and off; Escape leaves it,
+  // and only then is Escape not a key of the game. The release of a key
+  // taken here is taken too.
+  const int key = event.key();
+  const bool alt_enter =
+      (key == Qt::Key_Return || key == Qt::Key_Enter) && (event.modifiers() & Qt::AltModifier);
+  if (!press) {
+    const auto taken = std::find(screen_keys_.begin(), screen_keys_.end(), key);
+    if (taken == screen_keys_.end()) return false;
+    if (!event.isAutoRepeat()) screen_keys_.erase(taken);
+    return true;
+  }
+  if (event.isAutoRepeat() &&
+      std::find(screen_keys_.begin(), screen_keys_.end(), key) != screen_keys_.end()) {
+    return true;
+  }
+  if (key == Qt::Key_F11 || alt_enter) {
+    setFullScreen(!full_screen_);
+  } else if (key == Qt::Key_Escape && full_screen_) {
+    setFullScreen(false);
+  } else {
+    return false;
+  }
+  if (std::find(screen_keys_.begin(), screen_keys_.end(), key) == screen_keys_.end()) {
+    screen_keys_.push_back(key);
+  }
+  return true;
+}
+
+void GameWindow::setFullScreen(bool on) {
+  if (on == full_screen_) return;
+  // Kept here: with no window manager the window system's state of the
+  // window may read back as normal.
+  full_screen_ = on;
+  if (on) {
+    was_maximized_ = isMaximized();
+    windowed_ = geometry();
+    // Without a window manager to do it, the window covers its screen itself.
+    if (const QScreen* s = screen()) setGeometry(s->geometry());
+    showFullScreen();
+  } else if (was_maximized_) {
+    showMaximized();
+  } else {
+    showNormal();
+    setGeometry(windowed_);
+  }
+  view_->setFocus();
+}
+
 void GameWindow::keyPressed(const QKeyEvent& event) {
+  if (stopped_ || screenKey(event, true)) return;
   const int code = key_code(event.key(), event.modifiers());
   if (stopped_ || code == 0) return;
   host_.key_down(InputSource::Keyboard, code, clock_());
@@ -319,9 +459,20 @@ void GameWindow::keyPressed(const QKeyEvent& event) {
 void GameWindow::keyReleased(const QKeyEvent& event) {
   // The window system's auto-repeat sends a release before every repeated
   // press: only a real release lets go of the key.
+  if (stopped_ || screenKey(event, false)) return;
   const int code = key_code(event.key(), event.modifiers());
   if (stopped_ || event.isAutoRepeat() || code == 0) return;
   host_.key_up(InputSource::Keyboard, code, clock_());
+  afterEvent();
+}
+
+void GameWindow::gamepadKey(int code, bool down) {
+  if (stopped_) return;
+  if (down) {
+    host_.key_down(InputSource::Gamepad, code, clock_());
+  } else {
+    host_.key_up(InputSource::Gamepad, code, clock_());
+  }
   afterEvent();
 }
 

@@ -32,6 +32,12 @@ class PlayfieldView;
 
 class GameWindow : public QMainWindow {
  public:
+  // One device pixel along a side between whole scales: the playfield
+  // pixels first..last under it, the first's share of it out of 256.
+  struct Sample {
+    int first = 0, last = 0, share = 256;
+  };
+
   // Milliseconds of the host clock: it reads 0 when the host is made.
   using Clock = std::function<std::int64_t()>;
 
@@ -69,6 +75,17 @@ class GameWindow : public QMainWindow {
   // clock first (SIGTERM, SIGINT).
   void closeProgram();
 
+  // A gamepad's key (Gamepads' sink): pressed or let go.
+  void gamepadKey(int code, bool down);
+
+  // Full screen on or off, back to the window's own size and place after.
+  void setFullScreen(bool on);
+
+  // With whole scales only the playfield stands at the largest whole scale
+  // that fits, centred, never smoothly scaled in between.
+  void setWholeScales(bool whole_only);
+  bool wholeScales() const { return whole_only_; }
+
   // Called once, after the first paint of the playfield.
   void setFirstPaintHook(std::function<void()> hook) { first_paint_ = std::move(hook); }
 
@@ -86,6 +103,8 @@ class GameWindow : public QMainWindow {
   void noticeChanges();
   void menuClick(MenuCommand command);
 
+  // Takes the keys of full screen, press and release; false for a key of the game.
+  bool screenKey(const QKeyEvent& event, bool press);
   void keyPressed(const QKeyEvent& event);
   void keyReleased(const QKeyEvent& event);
   void focusLost();
@@ -95,6 +114,10 @@ class GameWindow : public QMainWindow {
   const QImage& frame() const { return frame_; }
   // Copies a place of the host's frame into frame_.
   void copyFrame(const PixelRect& place);
+  // The frame at a size between whole scales, made on first use at that
+  // size and then kept up to date where the frame changes.
+  const QImage& scaledTo(int width, int height);
+  void resample(const PixelRect& place);
   // Draws the labels that reach into the place (playfield pixels), in
   // drawing order, on a painter in playfield pixels.
   void paintLabels(QPainter& p, const QRegion& where);
@@ -115,6 +138,16 @@ class GameWindow : public QMainWindow {
 
   // The host's frame as the toolkit draws it, copied where it changed.
   QImage frame_;
+  // frame_ at the screen's size between whole scales (none before one is
+  // needed), with each device column's and row's playfield pixels.
+  QImage scaled_;
+  std::vector<Sample> columns_, rows_;
+  bool whole_only_ = false;
+  bool full_screen_ = false;
+  bool was_maximized_ = false;
+  QRect windowed_;
+  // The keys pressed for full screen whose release is not the game's either.
+  std::vector<int> screen_keys_;
   int repaints_ = 0;
 
   // The menu's states and the title as last shown; none yet before the first sync.

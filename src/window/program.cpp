@@ -27,6 +27,9 @@
 #include "recording/files.h"
 #include "recording/replay.h"
 #include "window/game_window.h"
+#ifdef ZORBIN_GAMEPADS
+#include "window/gamepads.h"
+#endif
 
 namespace {
 
@@ -68,6 +71,7 @@ constexpr const char* kProgram = "zorbin-remake";
 struct Options {
   std::optional<std::string> record, replay;
   bool force = false;
+  bool whole_scales = false;
 };
 
 // The last value of the option --NAME on the command line as the toolkit's
@@ -118,7 +122,11 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
       QStringLiteral("replay"),
       QStringLiteral("Play the recording FILE in the window; then the game is yours."),
       QStringLiteral("FILE"));
-  parser.addOptions({help, version, record, force, replay});
+  const QCommandLineOption whole_scales(
+      QStringLiteral("whole-scales"),
+      QStringLiteral("Scale the playfield by whole numbers only (1x, 2x, ...), centred on black,\n"
+                     "rather than filling the window with sharp pixels in between."));
+  parser.addOptions({help, version, record, force, replay, whole_scales});
   // Without an application object the toolkit does not know the program's name.
   const QString help_text =
       parser.helpText().replace(QStringLiteral("<executable_name>"), QLatin1String(kProgram));
@@ -142,6 +150,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
   if (parser.isSet(record)) options.record = raw_value(argc, argv, "record");
   if (parser.isSet(replay)) options.replay = raw_value(argc, argv, "replay");
   options.force = parser.isSet(force);
+  options.whole_scales = parser.isSet(whole_scales);
   if (options.force && !options.record) {
     return usage_error(QStringLiteral("--force goes with --record"));
   }
@@ -310,6 +319,10 @@ int window_main(int argc, char** argv) {
   recording_host = &host;
   if (record_error) host.recording_failed(*record_error);
   GameWindow window(host, [&since_load] { return since_load.elapsed(); });
+  window.setWholeScales(options.whole_scales);
+#ifdef ZORBIN_GAMEPADS
+  Gamepads gamepads([&window](int code, bool down) { window.gamepadKey(code, down); });
+#endif
   if (qEnvironmentVariable("ZORBIN_REPORT_FIRST_FRAME") == QLatin1String("1")) {
     window.setFirstPaintHook([] {
       std::fprintf(stderr, "first-frame-ms %lld\n", ms_since_process_start());
@@ -337,9 +350,7 @@ int window_main(int argc, char** argv) {
   }
   // Lost display: the game is brought up to the clock and the recording
   // finished before the toolkit's exit ends the program.
-  at_exit = [&] {
-    host.close(since_load.elapsed());
-  };
+  at_exit = [&] { host.close(since_load.elapsed()); };
   std::atexit(run_at_exit);
   const int loop_status = app.exec();
   at_exit = nullptr;

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -167,6 +168,38 @@ TEST_F(WindowTest, KeysReachTheFormOnlyWhileItsTargetIsEnabled) {
   // The first key at the banner started the game tick.
   EXPECT_FALSE(form.Lblsection1.Visible);
   EXPECT_TRUE(form.Tmr2.Enabled());
+}
+
+TEST_F(WindowTest, F11AndAltEnterSwitchFullScreenAndEscapeLeavesIt) {
+  start();
+  const QSize windowed = view->size();
+  QTest::keyClick(view, Qt::Key_F11);
+  QApplication::processEvents();
+  EXPECT_TRUE(win->isFullScreen());
+  EXPECT_GT(view->width(), windowed.width());
+  EXPECT_TRUE(view->hasFocus());
+  QTest::keyClick(view, Qt::Key_F11);
+  QApplication::processEvents();
+  EXPECT_FALSE(win->isFullScreen());
+  EXPECT_EQ(view->size(), windowed);
+
+  // Alt+Enter: Alt is still a key of the game, Enter with it is not.
+  QTest::keyClick(view, Qt::Key_Return, Qt::AltModifier);
+  EXPECT_TRUE(win->isFullScreen());
+  // Escape leaves full screen without reaching the game; held, its repeats
+  // do nothing more.
+  send(QEvent::KeyPress, Qt::Key_Escape, false);
+  EXPECT_FALSE(win->isFullScreen());
+  send(QEvent::KeyRelease, Qt::Key_Escape, true);
+  send(QEvent::KeyPress, Qt::Key_Escape, true);
+  send(QEvent::KeyRelease, Qt::Key_Escape, false);
+  EXPECT_FALSE(win->isFullScreen());
+  EXPECT_EQ(keys, (Keys{{'d', 18}, {'u', 18}}));
+
+  // Not full screen, Escape is the game's as it always was.
+  QTest::keyClick(view, Qt::Key_Escape);
+  EXPECT_FALSE(win->isFullScreen());
+  EXPECT_EQ(keys, (Keys{{'d', 18}, {'u', 18}, {'d', 27}, {'u', 27}}));
 }
 
 TEST_F(WindowTest, AutoRepeatIsMorePressesAndOneRelease) {
@@ -373,6 +406,84 @@ TEST_F(WindowTest, ScalesToFitWithCrispPixelsCentredOnBlack) {
       if (!in_bar && in_label(x / 2, (y - bar) / 2)) continue;
       const QRgb want = in_bar ? 0xFF000000u : frame.pixel(x / 2, (y - bar) / 2);
       ASSERT_EQ(tall.pixel(x, y), want) << x << "," << y;
+    }
+  }
+}
+
+// Between whole scales each playfield pixel covers a run of device pixels
+// of its own colour; a device pixel that straddles the edge of two is a mix
+// of them, and only such a pixel is: an edge blurs by at most one pixel.
+TEST_F(WindowTest, BetweenWholeScalesPixelsStaySharpAndEdgesBlurByOnePixel) {
+  start();
+  const QImage frame = win->render();
+  const DrawList shown = host.session().draw_list();
+  const auto near_label = [&](int x, int y) {
+    return std::any_of(shown.labels.begin(), shown.labels.end(), [&](const DrawLabel& l) {
+      return QRect(l.box.x, l.box.y, l.box.width, l.box.height)
+          .adjusted(-1, -1, 1, 1)
+          .contains(x, y);
+    });
+  };
+  // 1.55x: 650 x 505 fills 1008 x 783.
+  const QImage shot = client_at(*win, QSize(1008, 783));
+  const double s = 1008.0 / kPlayfieldWidth, sy = 783.0 / kPlayfieldHeight;
+  const auto cell = [](int device, double scale) {
+    // The playfield pixels under the device pixel's two edges.
+    return std::pair(static_cast<int>(std::floor(device / scale)),
+                     static_cast<int>(std::floor((device + 1) / scale - 1e-9)));
+  };
+  int exact = 0, mixed = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    const auto [r0, r1] = cell(y, sy);
+    ASSERT_LT(r1, kPlayfieldHeight);
+    for (int x = 0; x < shot.width(); ++x) {
+      const auto [c0, c1] = cell(x, s);
+      if (near_label(c0, r0) || near_label(c1, r1)) continue;
+      const QRgb got = shot.pixel(x, y);
+      if (c0 == c1 && r0 == r1) {
+        ASSERT_EQ(got, frame.pixel(c0, r0)) << x << "," << y;
+        ++exact;
+        continue;
+      }
+      const QRgb a = frame.pixel(c0, r0), b = frame.pixel(c1, r1);
+      const QRgb c = frame.pixel(c0, r1), d = frame.pixel(c1, r0);
+      for (int shift : {0, 8, 16}) {
+        const auto channel = [shift](QRgb v) { return static_cast<int>((v >> shift) & 0xFF); };
+        const int lo = std::min({channel(a), channel(b), channel(c), channel(d)});
+        const int hi = std::max({channel(a), channel(b), channel(c), channel(d)});
+        ASSERT_GE(channel(got), lo - 1) << x << "," << y;
+        ASSERT_LE(channel(got), hi + 1) << x << "," << y;
+      }
+      // Straddling a vertical edge near its middle between two unlike
+      // colours: a mix of both, not either one as nearest-neighbour gives.
+      const double right = x + 1 - (c0 + 1) * s;
+      if (r0 == r1 && right > 0.4 && right < 0.6 && std::abs(qRed(a) - qRed(b)) > 100) {
+        EXPECT_NE(got, a) << x << "," << y;
+        EXPECT_NE(got, b) << x << "," << y;
+        ++mixed;
+      }
+    }
+  }
+  EXPECT_GT(exact, 80000);
+  EXPECT_GT(mixed, 50);
+}
+
+TEST_F(WindowTest, WholeScalesOnlyStandsCentredAtTheLargestThatFits) {
+  start();
+  const QImage frame = win->render();
+  const DrawList shown = host.session().draw_list();
+  win->setWholeScales(true);
+  const QImage shot = client_at(*win, QSize(1008, 783));
+  const QPoint at((1008 - kPlayfieldWidth) / 2, (783 - kPlayfieldHeight) / 2);
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      const QPoint p = QPoint(x, y) - at;
+      const bool inside = QRect(0, 0, kPlayfieldWidth, kPlayfieldHeight).contains(p);
+      if (inside && std::any_of(shown.labels.begin(), shown.labels.end(), [&](const DrawLabel& l) {
+            return QRect(l.box.x, l.box.y, l.box.width, l.box.height).contains(p);
+          }))
+        continue;
+      ASSERT_EQ(shot.pixel(x, y), inside ? frame.pixel(p) : 0xFF000000u) << x << "," << y;
     }
   }
 }

@@ -1,0 +1,123 @@
+// Gamepads in the window through SDL, with SDL's virtual joystick for a pad:
+// no device needed.
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/frmzorbin.h"
+#include "window/game_window.h"
+#include "window/gamepads.h"
+
+namespace zorbin {
+namespace {
+
+using Keys = std::vector<std::pair<char, int>>;
+
+class GamepadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    win = std::make_unique<GameWindow>(host, [this] { return clock; });
+    win->showCentred();
+    pads = std::make_unique<Gamepads>([this](int code, bool down) { win->gamepadKey(code, down); });
+    ASSERT_TRUE(pads->available());
+  }
+  void TearDown() override {
+    if (index >= 0) SDL_JoystickDetachVirtual(index);
+  }
+
+  // A pad plugged in, as the watch on /dev/input finds a real one.
+  SDL_Joystick* plug() {
+    index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                      SDL_CONTROLLER_BUTTON_MAX, 0);
+    EXPECT_GE(index, 0) << SDL_GetError();
+    pads->rescan();
+    return SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+  }
+  void button(SDL_Joystick* j, SDL_GameControllerButton b, bool down) {
+    SDL_JoystickSetVirtualButton(j, b, down ? 1 : 0);
+    pads->read();
+  }
+  void stick(SDL_Joystick* j, int x) {
+    SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(x));
+    pads->read();
+  }
+
+  std::int64_t clock = 0;
+  Keys keys;
+  Host host{7, [this](std::string_view line) {
+              if (line.starts_with("keydown "))
+                keys.emplace_back('d', std::stoi(std::string(line.substr(8))));
+              if (line.starts_with("keyup "))
+                keys.emplace_back('u', std::stoi(std::string(line.substr(6))));
+              return true;
+            }};
+  Frmzorbin& form = host.session().form();
+  std::unique_ptr<GameWindow> win;
+  std::unique_ptr<Gamepads> pads;
+  int index = -1;
+};
+
+TEST_F(GamepadTest, WithNoPadNothingReadsAndTheTitleSetsNoTimer) {
+  EXPECT_EQ(pads->connected(), 0);
+  EXPECT_FALSE(pads->reading());
+  EXPECT_FALSE(win->wakeArmed());
+  pads->rescan();
+  EXPECT_FALSE(pads->reading());
+  EXPECT_FALSE(win->wakeArmed());
+}
+
+TEST_F(GamepadTest, APadStartsAGameWalksAndJumps) {
+  SDL_Joystick* j = plug();
+  ASSERT_NE(j, nullptr);
+  EXPECT_EQ(pads->connected(), 1);
+  EXPECT_TRUE(pads->reading());
+
+  // Start is F2: the game starts, and F2 is no key of the game.
+  button(j, SDL_CONTROLLER_BUTTON_START, true);
+  EXPECT_FALSE(form.mnustart.Enabled);
+  button(j, SDL_CONTROLLER_BUTTON_START, false);
+  EXPECT_EQ(keys, Keys{});
+
+  // The d-pad walks, held it repeats as a held key does.
+  button(j, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+  EXPECT_EQ(keys, (Keys{{'d', 39}}));
+  clock = 680;  // the first repeat, 660 ms after the press
+  win->advanceToClock();
+  EXPECT_EQ(keys, (Keys{{'d', 39}, {'d', 39}}));
+  button(j, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+  // A jumps.
+  button(j, SDL_CONTROLLER_BUTTON_A, true);
+  button(j, SDL_CONTROLLER_BUTTON_A, false);
+  EXPECT_EQ(keys, (Keys{{'d', 39}, {'d', 39}, {'u', 39}, {'d', 32}, {'u', 32}}));
+
+  // The stick walks too, past its dead zone only.
+  keys.clear();
+  stick(j, 8000);
+  EXPECT_EQ(keys, Keys{});
+  stick(j, -30000);
+  EXPECT_EQ(keys, (Keys{{'d', 37}}));
+
+  // Unplugged while leaning: the key goes up and nothing reads any more.
+  SDL_JoystickDetachVirtual(index);
+  index = -1;
+  pads->read();
+  EXPECT_EQ(keys, (Keys{{'d', 37}, {'u', 37}}));
+  EXPECT_EQ(pads->connected(), 0);
+  EXPECT_FALSE(pads->reading());
+}
+
+}  // namespace
+}  // namespace zorbin
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
