@@ -28,6 +28,8 @@ Sim::Sim(std::uint64_t seed, std::unique_ptr<Trace> trace)
                                            if (trace_) trace_->handler(run);
                                          })),
       script_(*session_) {
+  // The trace lists what changed from the form's change list.
+  if (trace_) session_->report_changes();
   script_.on_dump([this] { dump(); });
 }
 
