@@ -289,6 +289,11 @@ TEST(CommandLine, SeedAndHelp) {
   const ProgramRun help = run_sim("--help", "");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: zorbin-sim"), std::string::npos);
+  EXPECT_NE(help.out.find("--no-trace"), std::string::npos);
+
+  const ProgramRun quiet = run_sim("--no-trace", "menu start\\ndump\\nwait 100\\n");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out, "");
 
   const ProgramRun a = run_sim("--seed 18446744073709551615", "menu start\\n");
   const ProgramRun b = run_sim("--seed 0", "menu start\\n");
