@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,6 +77,120 @@ TEST(Trace, ALineListsOnlyWhatChangedAndDroppedEventsPrintNothing) {
   ASSERT_EQ(got.size(), 1U);
   EXPECT_NE(got[0].find("\"mnustart\":{\"Enabled\":false}"), std::string::npos);
   EXPECT_EQ(got[0].find("Imgtaso"), std::string::npos);  // the scenery did not change
+}
+
+// The lines from the change list against the lines from a look at every
+// control, over random play with the screen taking its damage now and then
+// and controls written between handlers (and written back): the trace may
+// neither miss a change nor list one that is not there.
+TEST(Trace, TheChangeListGivesTheLinesALookAtEveryControlGives) {
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    std::ostringstream from_list, from_all;
+    TraceWriter listed(from_list), walked(from_all);
+    Session session(seed, [&](const HandlerRun& run) {
+      listed.handler(run);
+      walked.handler({run.event, run.key, run.t, run.form, nullptr});
+    });
+    session.report_changes();
+    Frmzorbin& form = session.form();
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    constexpr std::array<int, 6> kKeys = {kKeyLeft, kKeyRight, kKeyUp, kKeyDown, kKeySpace, kKeyA};
+    session.menu(MenuCommand::Start);
+    for (int step = 0; step < 3000 && !session.ended(); ++step) {
+      switch (pick(10)) {
+        case 0:
+        case 1:
+        case 2:
+          session.key_down(kKeys[static_cast<std::size_t>(pick(6))]);
+          break;
+        case 3:
+        case 4:
+          session.key_up(kKeys[static_cast<std::size_t>(pick(6))]);
+          break;
+        case 5:
+          session.take_damage();
+          break;
+        case 6: {
+          Image& im = form.Imgtaso[static_cast<std::size_t>(pick(136))];
+          const std::int32_t left = im.Left;
+          im.Left = left + 250;
+          if (pick(2)) im.Left = left;
+          break;
+        }
+        case 7:
+          if (pick(20) == 0) session.menu(pick(2) ? MenuCommand::Start : MenuCommand::Stop);
+          break;
+        default:
+          session.run_for(std::array{1, 16, 70, 70, 140, 700}[static_cast<std::size_t>(pick(6))]);
+      }
+    }
+    const auto a = lines_of(from_list.str()), b = lines_of(from_all.str());
+    ASSERT_GT(a.size(), 300U) << "seed " << seed;
+    ASSERT_EQ(a.size(), b.size()) << "seed " << seed;
+    for (std::size_t k = 0; k < a.size(); ++k)
+      ASSERT_EQ(a[k], b[k]) << "seed " << seed << ", line " << k + 1;
+  }
+}
+
+TEST(Trace, ShowsWhatDiffersFromTheLastLineWhateverTheScreenTook) {
+  std::ostringstream out;
+  Sim sim(0, &out);
+  Session& session = sim.session();
+  session.take_damage();  // the first frame
+  out.str("");
+
+  // Between two handlers: a girder moved and put back, a caption changed,
+  // and the screen takes its damage before the next handler runs.
+  Image& girder = sim.form().Imgtaso[5];
+  const std::int32_t left = girder.Left;
+  girder.Left = left + 500;
+  girder.Left = left;
+  sim.form().Lblver.Caption = "v2";
+  EXPECT_EQ(session.take_damage(),
+            std::vector<PixelRect>{
+                twips_box(sim.form().Lblver.style.left, sim.form().Lblver.style.top,
+                          sim.form().Lblver.style.width, sim.form().Lblver.style.height)});
+  sim.menu_start();
+  const auto got = lines_of(out.str());
+  ASSERT_EQ(got.size(), 1U);
+  EXPECT_NE(got[0].find(R"("Lblver":{"Caption":"v2"})"), std::string::npos) << got[0];
+  EXPECT_EQ(got[0].find("Imgtaso"), std::string::npos) << got[0];
+  // The handler's changes are the screen's too.
+  EXPECT_FALSE(session.take_damage().empty());
+
+  // A dump lists everything and leaves the next line's comparison alone.
+  out.str("");
+  sim.dump();
+  sim.keydown(kKeyA);
+  const auto after = lines_of(out.str());
+  ASSERT_EQ(after.size(), 2U);
+  EXPECT_NE(after[0].find(R"("Lblver":{"Caption":"v2","Visible")"), std::string::npos);
+  EXPECT_EQ(after[1].find("Lblver"), std::string::npos) << after[1];
+}
+
+// One handler between two frames: the damage is the same whether or not a
+// trace takes the changes after each handler.
+TEST(Trace, TheScreenSeesTheSameDamageWhenATraceTakesTheChanges) {
+  Session reporting(0, [](const HandlerRun&) {});
+  reporting.report_changes();
+  Session plain(0);
+  const auto both = [&](auto&& step) {
+    step(reporting);
+    step(plain);
+    return std::pair(reporting.take_damage(), plain.take_damage());
+  };
+  both([](Session&) {});
+  const auto start = both([](Session& s) { s.menu(MenuCommand::Start); });
+  EXPECT_FALSE(start.first.empty());
+  EXPECT_EQ(start.first, start.second);
+  const auto key = both([](Session& s) { s.key_down(kKeyLeft); });
+  EXPECT_EQ(key.first, key.second);
+  for (int tick = 0; tick < 6; ++tick) {
+    const auto d = both([](Session& s) { s.run_for(70); });
+    EXPECT_FALSE(d.first.empty()) << "tick " << tick;
+    EXPECT_EQ(d.first, d.second) << "tick " << tick;
+  }
 }
 
 TEST(Trace, MenuExitEndsTheRunAndLaterLinesAreNotRead) {
@@ -174,6 +289,11 @@ TEST(CommandLine, SeedAndHelp) {
   const ProgramRun help = run_sim("--help", "");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: zorbin-sim"), std::string::npos);
+  EXPECT_NE(help.out.find("--no-trace"), std::string::npos);
+
+  const ProgramRun quiet = run_sim("--no-trace", "menu start\\ndump\\nwait 100\\n");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out, "");
 
   const ProgramRun a = run_sim("--seed 18446744073709551615", "menu start\\n");
   const ProgramRun b = run_sim("--seed 0", "menu start\\n");

@@ -157,6 +157,11 @@ TEST_P(SeedAndExpectLines, EndTheRunWithTheirMessageAndStatus) {
   const SimRun r = sim_script(GetParam().script);
   EXPECT_EQ(r.status, GetParam().status) << GetParam().script;
   EXPECT_EQ(r.err, GetParam().message) << GetParam().script;
+  // Without the trace: the same message and status, and nothing else.
+  const SimRun quiet = sim_script(GetParam().script, {"--no-trace"});
+  EXPECT_EQ(quiet.status, GetParam().status) << GetParam().script;
+  EXPECT_EQ(quiet.err, GetParam().message) << GetParam().script;
+  EXPECT_EQ(quiet.out, "") << GetParam().script;
 }
 
 // With seed 0 section 1's houses are 18, 9, 0, 20, 2, 6, 3, 16, 5, 19.
@@ -180,6 +185,33 @@ INSTANTIATE_TEST_SUITE_P(
                  "line 3: expected lives 4, found 5\n"},
         LineCase{"menu start\nexpect houses(3) 19\nwait 10\n", 3,
                  "line 2: expected houses(3) 19, found 20\n"}));
+
+TEST(SimEdges, NoTracePrintsNeitherTraceNorDumpLines) {
+  const std::string game = "menu start\nkeydown 37\nwait 700\ndump\nkeyup 37\n";
+  SimRun r = sim_script(
+      game + "expect playerx " + std::to_string(7500 - 250 * 10) + "\nmenu exit\nbogus\n",
+      {"--no-trace", "--seed", "0"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+
+  // The line that ends a run still ends it, and only the lines after it.
+  r = sim_script(game + "expect playerx 0\n", {"--no-trace"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err.rfind("line 6: expected playerx 0, found ", 0), 0U) << r.err;
+  r = sim_script(game + "keyu", {"--no-trace"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "line 6: incomplete last line, not run\n");
+  EXPECT_EQ(r.out, "");
+
+  // With nothing to write, a full disk is no failure.
+  FullSink full;
+  std::ostream out(&full);
+  std::istringstream in(game);
+  r = sim_main_with({"--no-trace"}, in, &out);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
 
 TEST(SimEdges, AFailedExpectRunsNothingAfterIt) {
   const SimRun r = sim_script("menu start\nexpect section 2\nkeydown 37\n");

@@ -61,9 +61,21 @@ void Session::reseed(std::uint64_t seed) { form_->reseed(seed); }
 template <class H>
 void Session::handler(Handler event, int key, H&& h) {
   h();
-  if (!observer_) return;
-  form_->catch_up();
-  observer_({event, key, form_->now(), *form_});
+  if (reporting_) notice_changes();
+  if (observer_) {
+    form_->catch_up();
+    observer_({event, key, form_->now(), *form_, reporting_ ? &reported_ : nullptr});
+  }
+  if (reporting_) {
+    reported_.images.clear();
+    reported_.labels.clear();
+  }
+}
+
+void Session::report_changes() {
+  if (reporting_) return;
+  notice_changes();  // tracks the form's changes from here, if nothing did yet
+  reporting_ = true;
 }
 
 void Session::run_until(std::int64_t t) {
@@ -155,6 +167,12 @@ const Frmzorbin& Session::settled() {
 
 void Session::notice_changes() {
   form_->take_changes(changes_);
+  if (reporting_) {
+    reported_.images.insert(reported_.images.end(), changes_.images.begin(), changes_.images.end());
+    reported_.labels.insert(reported_.labels.end(), changes_.labels.begin(), changes_.labels.end());
+  }
+  // Before the first frame the whole playfield is damaged anyway.
+  if (first_frame_) return;
   for (const auto& was : changes_.images) {
     const Image& im = *was.image;
     if (was.left == im.Left && was.top == im.Top && was.visible == im.Visible) continue;

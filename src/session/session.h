@@ -39,12 +39,16 @@ std::string_view handler_name(Handler h);
 
 // A handler of the form that ran: which one, the key code on key events (-1
 // otherwise), the form's clock when it ran, and the form as the handler
-// left it (the random source's pending Tmr1 firings taken).
+// left it (the random source's pending Tmr1 firings taken). While the
+// session reports changes (report_changes), `changes` holds every image and
+// label written with a new value since the last handler's report, a control
+// possibly more than once; otherwise it is null.
 struct HandlerRun {
   Handler event;
   int key;
   std::int64_t t;
   const Frmzorbin& form;
+  const ChangeList* changes;
 };
 
 enum class MenuCommand { Start, Stop, Exit };
@@ -125,6 +129,12 @@ class Session {
   // A menu command reaches the form only while its item and mnufile are enabled.
   void menu(MenuCommand command);
 
+  // From now on each handler's report carries the images and labels
+  // written with a new value since the report before (HandlerRun::changes),
+  // so an observer sees what changed without looking at every control. The
+  // damage is kept from the same changes, so neither misses any.
+  void report_changes();
+
   // --- What the host shows ---
   bool ended() const { return form_->ended(); }
   MenuState menu_state() const;
@@ -164,6 +174,9 @@ class Session {
   ChangeList changes_;
   std::vector<PixelRect> damage_;
   bool first_frame_ = true;
+  // While reporting: the changes taken since the last report.
+  bool reporting_ = false;
+  ChangeList reported_;
 };
 
 }  // namespace zorbin

@@ -28,6 +28,8 @@ Sim::Sim(std::uint64_t seed, std::unique_ptr<Trace> trace)
                                            if (trace_) trace_->handler(run);
                                          })),
       script_(*session_) {
+  // The trace lists what changed from the form's change list.
+  if (trace_) session_->report_changes();
   script_.on_dump([this] { dump(); });
 }
 
@@ -49,15 +51,18 @@ void Sim::run(std::string_view script) {
 int sim_main(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
   std::uint64_t seed = 0;
   bool seed_given = false;
+  bool trace = true;
   std::optional<std::string> script_path;
   for (int k = 1; k < argc; ++k) {
     const std::string_view a = argv[k];
     if (a == "-h" || a == "--help") {
-      out << "usage: zorbin-sim [--seed N] [SCRIPT]\n"
+      out << "usage: zorbin-sim [--seed N] [--no-trace] [SCRIPT]\n"
              "Runs the game headless on a virtual clock, driven by SCRIPT (or standard\n"
              "input), and prints one JSON line for every handler that runs.\n"
-             "  --seed N   state of the random source at start, 0 to 2^64-1 (default 0;\n"
-             "             wins over a seed line in the script)\n"
+             "  --seed N     state of the random source at start, 0 to 2^64-1 (default 0;\n"
+             "               wins over a seed line in the script)\n"
+             "  --no-trace   print no trace and no dump lines: only the errors and the\n"
+             "               exit status, the fast way to check a recording\n"
              "Exit status: 0 at the end of the script or after `menu exit`, 2 for a bad\n"
              "line or a script that cannot be read, 3 when an expect line does not hold.\n";
       return 0;
@@ -75,6 +80,8 @@ int sim_main(int argc, char** argv, std::istream& in, std::ostream& out, std::os
       }
       seed = *v;
       seed_given = true;
+    } else if (a == "--no-trace") {
+      trace = false;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       err << "zorbin-sim: unknown option '" << quote_word(a) << "'\n";
       return 2;
@@ -104,7 +111,7 @@ int sim_main(int argc, char** argv, std::istream& in, std::ostream& out, std::os
     source = &file;
   }
 
-  Sim sim(seed, &out);
+  Sim sim(seed, trace ? &out : nullptr);
   if (seed_given) sim.keep_seed();
   StreamSource bytes(*source);
   ScriptReader reader(bytes);
