@@ -104,10 +104,11 @@ xdotool keyup Left
 until_seen 80 stands_at 7500 6315 || fail "the player did not come back at (7500, 6315) after the death"
 banner_up || fail "no section banner after the respawn"
 
-# Space held past the auto-repeat delay: a jump on the spot, and once the
-# key repeats a second one.
-xdotool keydown space sleep 1.2 keyup space
-until_seen 20 stands_at 7500 6315 || fail "the player did not land at (7500, 6315)"
+# Space held well past the auto-repeat delay (long enough for the repeats
+# to reach a game slowed down by a busy machine or the sanitizers): a jump
+# on the spot, and once the key repeats another one.
+xdotool keydown space sleep 2 keyup space
+until_seen 40 stands_at 7500 6315 || fail "the player did not land at (7500, 6315)"
 
 e2e_menu t
 until_seen 20 shows_set 9 7500 6315 || fail "Stop did not show the dead player at (7500, 6315)"
