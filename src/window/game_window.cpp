@@ -166,9 +166,13 @@ GameWindow::GameWindow(Host& host, Clock clock)
   setCentralWidget(view_);
   view_->setFocus();
 
-  wake_.setSingleShot(true);
+  // A repeating timer: while the game ticks at a steady rate it is left
+  // running, not armed afresh at every wake.
   wake_.setTimerType(Qt::PreciseTimer);
-  connect(&wake_, &QTimer::timeout, this, [this] { advanceToClock(); });
+  connect(&wake_, &QTimer::timeout, this, [this] {
+    wake_at_ += wake_.interval();
+    advanceToClock();
+  });
 
   // The first frame is painted whole.
   for (const PixelRect& r : host_.take_damage()) copyFrame(r);
@@ -280,8 +284,13 @@ void GameWindow::rearm() {
     wake_.stop();
     return;
   }
-  const std::int64_t delay = std::max<std::int64_t>(0, *next - clock_());
-  wake_.start(static_cast<int>(std::min<std::int64_t>(delay, INT_MAX)));
+  // Still running toward the next wake: it goes on as it is.
+  if (wake_.isActive() && *next == wake_at_) return;
+  const std::int64_t now = clock_();
+  const std::int64_t delay =
+      std::min<std::int64_t>(std::max<std::int64_t>(0, *next - now), INT_MAX);
+  wake_.start(static_cast<int>(delay));
+  wake_at_ = now + delay;
 }
 
 void GameWindow::syncMenu() {
