@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr int kWidth = 650, kHeight = 505, kSide = 40;
+constexpr std::size_t kPixels = std::size_t{kSide} * kSide;
 
 using Clock = std::chrono::steady_clock;
 
@@ -58,7 +60,7 @@ int main(int argc, char** argv) {
   const GC gc = XCreateGC(display, window, 0, nullptr);
 
   // Two images, one red and one blue, swapped every frame.
-  std::vector<std::uint32_t> red(kSide * kSide, 0xffff0000u), blue(kSide * kSide, 0xff0000ffu);
+  std::vector<std::uint32_t> red(kPixels, 0xffff0000u), blue(kPixels, 0xff0000ffu);
   auto image = [&](std::vector<std::uint32_t>& pixels) {
     return XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
                         reinterpret_cast<char*>(pixels.data()), kSide, kSide, 32, 0);
