@@ -9,7 +9,12 @@
 # The same is measured for a bare Qt window with the game's menu under the
 # same key presses (bare_window, built beside the window tests; BARE_WINDOW
 # names another), and each of the game's figures is printed with its ratio
-# to the bare window's. The game records what it plays (--record), and the
+# to the bare window's. The floor of drawing on X is measured too: a plain
+# Xlib window putting two small images at the game's rate of timer events
+# under the same keys (xlib_floor, built with the benchmarks; XLIB_FLOOR
+# names another); the game's CPU and wake-ups per timer event are printed
+# beside the bare window's and the floor's as ratios, each with and without
+# the X server's own CPU in that time. The game records what it plays (--record), and the
 # simulator beside it (zorbin-sim) replays the recording to count the timer
 # events of the game in the measured time: the wake-ups per timer event.
 #
@@ -28,6 +33,7 @@ set -u
 game=$1
 build=$(dirname "$game")
 bare=${BARE_WINDOW:-$build/tests/window/bare_window}
+floor=${XLIB_FLOOR:-$build/bench/xlib_floor}
 sim=$build/zorbin-sim
 idle_seconds=${2:-20}
 play_seconds=${3:-20}
@@ -78,11 +84,15 @@ main_switches() {
 }
 
 hz=$(getconf CLK_TCK)
-# measure SECONDS: sets cpu (% of a core), wakeups and main_wakeups (a
-# second) and seconds (as measured) over that time.
+# CPU ticks of the X server.
+x_ticks() { awk '{ print $14 + $15 }' "/proc/$xvfb_pid/stat"; }
+# measure SECONDS: sets cpu and xcpu (% of a core, the program's and the X
+# server's), wakeups and main_wakeups (a second) and seconds (as measured)
+# over that time.
 measure() {
-  local t0 c0 s0 m0 t1 c1 s1 m1
+  local t0 c0 s0 m0 x0 t1 c1 s1 m1 x1
   t0=$(date +%s%N)
+  x0=$(x_ticks)
   c0=$(cpu_ticks)
   s0=$(switches)
   m0=$(main_switches)
@@ -91,13 +101,15 @@ measure() {
   c1=$(cpu_ticks)
   s1=$(switches)
   m1=$(main_switches)
+  x1=$(x_ticks)
   kill -0 "$game_pid" 2>/dev/null || fail "the program ended while it was measured"
   from_ms=$(((t0 - launched) / 1000000))
   to_ms=$(((t1 - launched) / 1000000))
-  read -r cpu wakeups main_wakeups seconds < <(awk -v c="$((c1 - c0))" -v hz="$hz" \
-    -v s="$((s1 - s0))" -v m="$((m1 - m0))" -v ns="$((t1 - t0))" 'BEGIN {
+  read -r cpu wakeups main_wakeups seconds xcpu < <(awk -v c="$((c1 - c0))" -v hz="$hz" \
+    -v s="$((s1 - s0))" -v m="$((m1 - m0))" -v ns="$((t1 - t0))" -v x="$((x1 - x0))" 'BEGIN {
       secs = ns / 1e9
-      printf "%.2f %.2f %.2f %.1f\n", 100 * c / hz / secs, s / secs, m / secs, secs }')
+      printf "%.2f %.2f %.2f %.1f %.2f\n", 100 * c / hz / secs, s / secs, m / secs, secs,
+        100 * x / hz / secs }')
 }
 
 # play: F2, and a key at the banner starts the game; then Up every second
@@ -138,7 +150,7 @@ threads=$(find "/proc/$game_pid/task" -mindepth 1 -maxdepth 1 | wc -l)
 
 # ... then plays section 1.
 play '^Zorbin Remake$'
-play=("$cpu" "$wakeups" "$main_wakeups" "$seconds")
+play=("$cpu" "$wakeups" "$main_wakeups" "$seconds" "$xcpu")
 played=("$from_ms" "$to_ms")
 hwm_kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$game_pid/status")
 stop
@@ -160,15 +172,31 @@ bare_run() {
   measure "$idle_seconds"
   bare_idle=("$cpu" "$wakeups")
   play '^Bare window$'
-  bare_play=("$cpu" "$wakeups")
+  bare_play=("$cpu" "$wakeups" "$seconds" "$xcpu")
+  stop
+}
+
+# floor_run MS: the Xlib floor putting its two images every MS milliseconds
+# under the same keys; sets floor_play.
+floor_run() {
+  "$floor" --repaint "$1" 2>"$work/floor.log" &
+  game_pid=$!
+  launched=$(date +%s%N)
+  timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" --name '^Xlib floor$' >/dev/null ||
+    fail "the Xlib floor's window did not appear"
+  sleep 2.5
+  play '^Xlib floor$'
+  floor_play=("$cpu" "$wakeups" "$seconds" "$xcpu")
   stop
 }
 
 # The bare window under the same keys; then repainting two small places at
 # the game's rate of timer events, the toolkit's own cost of those frames.
 bare_idle=(- -)
-bare_play=(- -)
-frames_play=(- -)
+bare_play=(- - - -)
+frames_play=(- - - -)
+floor_play=(- - - -)
+every_ms=-
 if [ -x "$bare" ]; then
   bare_run
   if [ "$events" -gt 0 ]; then
@@ -181,9 +209,26 @@ if [ -x "$bare" ]; then
     bare_play=("${saved_play[@]}")
   fi
 fi
+if [ -x "$floor" ] && [ "$events" -gt 0 ]; then
+  [ "$every_ms" = - ] && every_ms=$(awk -v s="${play[3]}" -v n="$events" 'BEGIN { printf "%d", 1000 * s / n }')
+  floor_run "$every_ms"
+fi
 
 # ratio A B: A / B to two places, or "-" where B is nothing or zero.
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == "-" || b + 0 == 0) print "-"; else printf "%.1f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == "-" || b + 0 == 0) print "-"; else printf "%.2f", a / b }'; }
+# Microseconds of CPU per timer event: the game's over its own events, a
+# baseline's over one frame every every_ms; "+x" with the X server's counted in.
+us_game() { awk -v c="$1" -v s="${play[3]}" -v n="$events" 'BEGIN { if (n == 0) print "-"; else printf "%.0f", c / 100 * s * 1e6 / n }'; }
+us_base() { awk -v c="$1" -v ms="$every_ms" 'BEGIN { if (c == "-" || ms == "-") print "-"; else printf "%.0f", c / 100 * ms * 1000 }'; }
+sum() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-") print "-"; else print a + b }'; }
+g_us=$(us_game "${play[0]}")
+g_usx=$(us_game "$(sum "${play[0]}" "${play[4]}")")
+q_us=$(us_base "${frames_play[0]}")
+q_usx=$(us_base "$(sum "${frames_play[0]}" "${frames_play[3]}")")
+f_us=$(us_base "${floor_play[0]}")
+f_usx=$(us_base "$(sum "${floor_play[0]}" "${floor_play[3]}")")
+f_wake=$(awk -v w="${floor_play[1]}" -v ms="$every_ms" 'BEGIN { if (w == "-" || ms == "-") print "-"; else printf "%.2f", w * ms / 1000 }')
+q_wake=$(awk -v w="${frames_play[1]}" -v ms="$every_ms" 'BEGIN { if (w == "-" || ms == "-") print "-"; else printf "%.2f", w * ms / 1000 }')
 per_event=$(awk -v w="${play[1]}" -v s="${play[3]}" -v n="$events" 'BEGIN { if (n == 0) print "-"; else printf "%.2f", w * s / n }')
 
 # verdict CONDITION: "ok" when the awk condition holds, else "MISSED".
@@ -205,5 +250,10 @@ echo "window: playing wake-ups ${play[1]} a second, all threads; main thread ${p
 echo "window: $events timer events of the game in that time: $per_event wake-ups per timer event (target <= 3): $v_per_event"
 echo "window: bare Qt window idle: CPU ${bare_idle[0]} % of a core, ${bare_idle[1]} wake-ups a second"
 echo "window: bare Qt window repainting two small places at the game's rate of timer events: CPU ${frames_play[0]} % of a core, ${frames_play[1]} wake-ups a second; the game's ratio to it $(ratio "${play[0]}" "${frames_play[0]}")"
+echo "window: Xlib floor putting two small images at the game's rate: CPU ${floor_play[0]} % of a core, X server ${floor_play[3]} %; ${floor_play[1]} wake-ups a second"
+echo "window: CPU per timer event: game $g_us us, bare Qt window $q_us us, Xlib floor $f_us us; ratio to the bare window $(ratio "$g_us" "$q_us"), to the floor $(ratio "$g_us" "$f_us")"
+echo "window: CPU per timer event with the X server's: game $g_usx us, bare Qt window $q_usx us, Xlib floor $f_usx us; ratio to the bare window $(ratio "$g_usx" "$q_usx"), to the floor $(ratio "$g_usx" "$f_usx")"
+echo "window: wake-ups per timer event: game $per_event, bare Qt window $q_wake, Xlib floor $f_wake; ratio to the bare window $(ratio "$per_event" "$q_wake"), to the floor $(ratio "$per_event" "$f_wake")"
+echo "window: X server while the game plays: CPU ${play[4]} % of a core"
 echo "window: peak memory (VmHWM) $((hwm_kb / 1024)) MiB = $((hwm_kb * 1024 / 1000000)) MB (target < 60 MB): $v_mem"
 exit "$missed"

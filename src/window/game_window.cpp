@@ -1,6 +1,7 @@
 #include "window/game_window.h"
 
 #include <QAction>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -70,19 +72,56 @@ class PlayfieldView : public QWidget {
   QSize sizeHint() const override { return QSize(kPlayfieldWidth, kPlayfieldHeight); }
 
   // Asks for a repaint of the screen where these playfield pixels show.
-  void updatePlayfield(const QRegion& dirty) {
-    const QRectF t = target();
-    const double sx = t.width() / kPlayfieldWidth;
-    const double sy = t.height() / kPlayfieldHeight;
-    QRegion on_screen;
-    for (const QRect& d : dirty) {
-      // The aligned rectangle holds the device pixels where an edge mixes
-      // two playfield pixels; a pixel more all round covers the rounding.
-      on_screen += QRectF(t.x() + d.x() * sx, t.y() + d.y() * sy, d.width() * sx, d.height() * sy)
-                       .toAlignedRect()
-                       .adjusted(-1, -1, 1, 1);
+  void updatePlayfield(const QRegion& dirty) { update(onScreen(dirty)); }
+
+  // Puts the pictures where these playfield pixels show straight into the
+  // window's backing store and shows them at once: no paint event. False
+  // where that cannot be done now (not shown, a device pixel ratio other
+  // than 1, a backing store that is not an image): then nothing is shown.
+  bool blitPlayfield(const QRegion& dirty) {
+    QWidget* top = window();
+    QWindow* handle = top->windowHandle();
+    QBackingStore* store = backingStore();
+    if (!isVisible() || devicePixelRatioF() != 1.0 || handle == nullptr || !handle->isExposed() ||
+        store == nullptr) {
+      return false;
     }
-    update(on_screen);
+    const QRegion on_screen = onScreen(dirty) & rect();
+    if (on_screen.isEmpty()) return true;
+    const QPoint offset = mapTo(top, QPoint(0, 0));
+    const QRegion in_top = on_screen.translated(offset);
+    const Placement place = placement();
+    const QImage* scaled = place.whole ? nullptr : &owner_.scaledTo(place.width, place.height);
+    const QImage& frame = owner_.frame();
+    const int block = place.whole ? place.width / kPlayfieldWidth : 1;
+    store->beginPaint(in_top);
+    auto* image = dynamic_cast<QImage*>(store->paintDevice());
+    const bool fits =
+        image != nullptr && image->depth() == 32 && image->rect().contains(in_top.boundingRect());
+    if (fits) {
+      for (const QRect& r : on_screen) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+          auto* to = reinterpret_cast<QRgb*>(image->scanLine(y + offset.y())) + offset.x();
+          const int py = y - place.y;
+          const bool row_in = py >= 0 && py < place.height;
+          const QRgb* from = !row_in ? nullptr
+                             : scaled != nullptr
+                                 ? reinterpret_cast<const QRgb*>(scaled->constScanLine(py))
+                                 : reinterpret_cast<const QRgb*>(frame.constScanLine(py / block));
+          for (int x = r.left(); x <= r.right(); ++x) {
+            const int px = x - place.x;
+            if (from == nullptr || px < 0 || px >= place.width) {
+              to[x] = 0xFF000000u;
+            } else {
+              to[x] = scaled != nullptr ? from[px] : from[px / block];
+            }
+          }
+        }
+      }
+    }
+    store->endPaint();
+    if (fits) store->flush(in_top, handle);
+    return fits;
   }
 
   // Where the playfield stands, in the client area's device pixels.
@@ -144,6 +183,22 @@ class PlayfieldView : public QWidget {
   }
   QRectF target() const { return target(placement()); }
 
+  // The screen (widget coordinates) where these playfield pixels show.
+  QRegion onScreen(const QRegion& dirty) const {
+    const QRectF t = target();
+    const double sx = t.width() / kPlayfieldWidth;
+    const double sy = t.height() / kPlayfieldHeight;
+    QRegion on_screen;
+    for (const QRect& d : dirty) {
+      // The aligned rectangle holds the device pixels where an edge mixes
+      // two playfield pixels; a pixel more all round covers the rounding.
+      on_screen += QRectF(t.x() + d.x() * sx, t.y() + d.y() * sy, d.width() * sx, d.height() * sy)
+                       .toAlignedRect()
+                       .adjusted(-1, -1, 1, 1);
+    }
+    return on_screen;
+  }
+
   GameWindow& owner_;
 };
 
@@ -166,9 +221,13 @@ GameWindow::GameWindow(Host& host, Clock clock)
   setCentralWidget(view_);
   view_->setFocus();
 
-  wake_.setSingleShot(true);
+  // A repeating timer: while the game ticks at a steady rate it is left
+  // running, not armed afresh at every wake.
   wake_.setTimerType(Qt::PreciseTimer);
-  connect(&wake_, &QTimer::timeout, this, [this] { advanceToClock(); });
+  connect(&wake_, &QTimer::timeout, this, [this] {
+    wake_at_ += wake_.interval();
+    advanceToClock();
+  });
 
   // The first frame is painted whole.
   for (const PixelRect& r : host_.take_damage()) copyFrame(r);
@@ -280,8 +339,13 @@ void GameWindow::rearm() {
     wake_.stop();
     return;
   }
-  const std::int64_t delay = std::max<std::int64_t>(0, *next - clock_());
-  wake_.start(static_cast<int>(std::min<std::int64_t>(delay, INT_MAX)));
+  // Still running toward the next wake: it goes on as it is.
+  if (wake_.isActive() && *next == wake_at_) return;
+  const std::int64_t now = clock_();
+  const std::int64_t delay =
+      std::min<std::int64_t>(std::max<std::int64_t>(0, *next - now), INT_MAX);
+  wake_.start(static_cast<int>(delay));
+  wake_at_ = now + delay;
 }
 
 void GameWindow::syncMenu() {
@@ -389,7 +453,23 @@ void GameWindow::noticeChanges() {
   }
   if (dirty.isEmpty()) return;
   ++repaints_;
-  view_->updatePlayfield(dirty);
+  // Where a label stands (with the screen's pixel of margin, two playfield
+  // pixels at the smallest scale) the paint event draws it over the
+  // pictures; the rest goes straight to the screen.
+  QRegion labelled;
+  for (const LabelView& l : host_.labels(pixel_rect(dirty.boundingRect()), 1.0)) {
+    labelled += qrect(l.box).adjusted(-2, -2, 2, 2);
+  }
+  QRegion direct, painted;
+  for (const QRect& r : dirty) {
+    if (labelled.intersects(r)) {
+      painted += r;
+    } else {
+      direct += r;
+    }
+  }
+  if (!direct.isEmpty() && !view_->blitPlayfield(direct)) painted += direct;
+  if (!painted.isEmpty()) view_->updatePlayfield(painted);
 }
 
 void GameWindow::menuClick(MenuCommand command) {

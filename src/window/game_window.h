@@ -126,6 +126,8 @@ class GameWindow : public QMainWindow {
   Host& host_;
   Clock clock_;
   QTimer wake_;
+  // When the running timer fires next, on the host clock.
+  std::int64_t wake_at_ = 0;
 
   PlayfieldView* view_ = nullptr;
   QMenu* file_ = nullptr;

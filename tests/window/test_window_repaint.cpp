@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QRegion>
@@ -47,7 +48,14 @@ class RepaintTest : public ::testing::Test {
     return spy.painted;
   }
 
-  QImage shown() const { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  // What the window's backing store holds where the playfield is: what
+  // goes to the screen, painted or put there straight.
+  QImage shown() const {
+    auto* image = dynamic_cast<QImage*>(view->backingStore()->paintDevice());
+    if (image == nullptr) return {};
+    const QPoint at = view->mapTo(view->window(), QPoint(0, 0));
+    return image->copy(QRect(at, view->size())).convertToFormat(QImage::Format_RGB32);
+  }
 
   std::int64_t clock = 0;
   Host host{11};
@@ -63,7 +71,20 @@ QRect at(std::int32_t left, std::int32_t top) {
   return QRect(r.x, r.y, r.width, r.height);
 }
 
-TEST_F(RepaintTest, AMovedPictureRepaintsItsOldAndNewPlacesOnly) {
+// The pixels where two images differ.
+QRegion changed(const QImage& a, const QImage& b) {
+  QRegion out;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      if (a.pixel(x, y) != b.pixel(x, y)) out += QRect(x, y, 1, 1);
+    }
+  }
+  return out;
+}
+
+TEST_F(RepaintTest, AMovedPictureGoesStraightToTheScreenInItsOldAndNewPlacesOnly) {
+  const QImage was = shown();
+  ASSERT_EQ(was, win->render());
   Image& girder = form.Imgtaso[0];  // at (0, 1820) twips
   const QRect before = at(girder.Left, girder.Top);
   girder.Left = 3000;
@@ -71,16 +92,35 @@ TEST_F(RepaintTest, AMovedPictureRepaintsItsOldAndNewPlacesOnly) {
   const QRect after = at(girder.Left, girder.Top);
   win->advanceToClock();
 
-  const QRegion painted = paint();
-  EXPECT_TRUE(painted.contains(before));
-  EXPECT_TRUE(painted.contains(after));
-  // A pixel of margin around each place, nothing else.
-  EXPECT_TRUE(
-      (painted - QRegion(before.adjusted(-1, -1, 1, 1)) - QRegion(after.adjusted(-1, -1, 1, 1)))
-          .isEmpty())
-      << painted.boundingRect().x() << "," << painted.boundingRect().y() << " "
-      << painted.boundingRect().width() << "x" << painted.boundingRect().height();
-  EXPECT_EQ(shown(), win->render());
+  // No label there: no paint event, the backing store changed at once.
+  const QImage now = shown();
+  EXPECT_TRUE(paint().isEmpty());
+  const QRegion diff = changed(was, now);
+  EXPECT_TRUE(diff.intersects(before));
+  EXPECT_TRUE(diff.intersects(after));
+  EXPECT_TRUE((diff - QRegion(before) - QRegion(after)).isEmpty())
+      << diff.boundingRect().x() << "," << diff.boundingRect().y() << " "
+      << diff.boundingRect().width() << "x" << diff.boundingRect().height();
+  EXPECT_EQ(now, win->render());
+}
+
+// At a size between whole scales and at a whole scale above 1x the moved
+// pictures go straight to the screen too, and it shows what a paint of the
+// whole playfield shows.
+TEST_F(RepaintTest, AtOtherScalesTheScreenShowsWhatAWholePaintShows) {
+  for (const QSize size : {QSize(1000, 800), QSize(1300, 1010), QSize(400, 320)}) {
+    view->window()->resize(size + (view->window()->size() - view->size()));
+    QApplication::processEvents();
+    paint();
+    Image& girder = form.Imgtaso[0];
+    girder.Left = girder.Left == 3000 ? 600 : 3000;
+    girder.Top = 4500;
+    win->advanceToClock();
+    const QImage straight = shown();
+    EXPECT_TRUE(paint().isEmpty()) << size.width();
+    view->repaint();
+    EXPECT_EQ(straight, shown()) << size.width() << "x" << size.height();
+  }
 }
 
 TEST_F(RepaintTest, ALabelRepaintsItsBoxAndAHiddenChangeNothing) {
