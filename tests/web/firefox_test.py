@@ -12,8 +12,6 @@ With SHOTS-DIR the two screenshots are kept there as title.png and f2.png.
 """
 import base64
 import os
-import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -72,9 +70,4 @@ with webcheck.Server(serve_py, web_dir) as server:
               "section 1 and a key that starts play as expected" % first_frame)
         m("WebDriver:DeleteSession")
     finally:
-        proc.terminate()
-        try:
-            proc.wait(20)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-        shutil.rmtree(profile, ignore_errors=True)
+        webcheck.firefox_close(proc, profile)

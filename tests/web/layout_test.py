@@ -188,8 +188,7 @@ def firefox(server, fonts):
         m("WebDriver:DeleteSession")
         return seen
     finally:
-        proc.terminate()
-        proc.wait(20)
+        webcheck.firefox_close(proc, profile)
 
 
 with webcheck.Server(serve_py, web_dir) as server:

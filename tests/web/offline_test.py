@@ -22,7 +22,6 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -307,12 +306,7 @@ try:
     seen.append("Firefox plays from disk")
     m("WebDriver:DeleteSession")
 finally:
-    proc.terminate()
-    try:
-        proc.wait(20)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-    shutil.rmtree(profile, ignore_errors=True)
+    webcheck.firefox_close(proc, profile)
 shutil.rmtree(site, ignore_errors=True)
 shutil.rmtree(work, ignore_errors=True)
 print("web: the key help, the icon, a bad file, a read error, a 20 MB file, " + ", ".join(seen) +

@@ -296,6 +296,16 @@ def firefox_page(url, what, width=800, height=600):
     return proc, profile, m
 
 
+def firefox_close(proc, profile):
+    """Ends Firefox and removes its profile."""
+    proc.terminate()
+    try:
+        proc.wait(20)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+    shutil.rmtree(profile, ignore_errors=True)
+
+
 def firefox_viewport(m, width, height):
     """Sizes Firefox's window so that its viewport is width x height CSS
     pixels, whatever bars the browser has above it."""
