@@ -89,10 +89,11 @@ xdotool keydown Left sleep 0.22 keyup Left
 sleep 0.2
 step_to 6750
 # Up held: five steps up the ladder, and he stands on floor 4; held on
-# past the auto-repeat delay, the repeats change nothing there.
+# well past the auto-repeat delay (also for a game slowed down by a busy
+# machine), the repeats change nothing there.
 xdotool keydown Up
 until_seen 30 stands_at 6750 5065 || fail "holding Up at the ladder did not bring him to (6750, 5065): '$(standing)'"
-sleep 0.8
+sleep 1.6
 xdotool keyup Up
 screenshot
 stands_at 6750 5065 || fail "the player left the top of the ladder: '$(standing)'"
