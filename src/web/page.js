@@ -267,67 +267,106 @@
   // Shows the frame and the labels where the rectangles say, or everywhere.
   function present(rects) {
     if (!frame || ended) return;
-    ctx.save();
     if (rects) {
-      ctx.beginPath();
-      for (const r of rects) ctx.rect(...onCanvas(...r));
-      ctx.clip();
+      for (const r of rects) drawPictures(...r);
     } else {
       ctx.fillStyle = '#000';
       ctx.fillRect(0, 0, view.dw, view.dh);
-    }
-    if (view.whole) {
-      ctx.imageSmoothingEnabled = false;
-      ctx.drawImage(buffer, view.x, view.y, view.w, view.h);
-    } else {
-      ctx.imageSmoothingEnabled = true;
-      ctx.imageSmoothingQuality = 'low';
-      ctx.drawImage(big, view.x, view.y, view.w, view.h);
+      drawPictures(0, 0, W, H);
     }
     drawLabels(rects);
-    ctx.restore();
     stats.paints++;
     if (stats.firstFrame === null) stats.firstFrame = performance.now();
+  }
+
+  // The pictures where these playfield pixels show, and nothing else. At a
+  // whole scale they are blocks of whole device pixels. Between whole scales
+  // the device pixels that reach into them (onCanvas) are drawn from `big`
+  // under the same transform as the whole playfield, from a source a little
+  // larger all round: each comes out as it would in a drawing of the whole,
+  // its neighbours' colours blended in where it straddles an edge.
+  function drawPictures(x, y, w, h) {
+    const s = view.scale;
+    if (view.whole) {
+      ctx.imageSmoothingEnabled = false;
+      ctx.drawImage(buffer, x, y, w, h, view.x + x * s, view.y + y * s, w * s, h * s);
+      return;
+    }
+    const [cx, cy, cw, ch] = onCanvas(x, y, w, h);
+    const u = view.upscale;
+    const m = Math.ceil(2 / s) + 2;
+    const x0 = Math.max(0, x - m) * u;
+    const y0 = Math.max(0, y - m) * u;
+    const x1 = Math.min(W, x + w + m) * u;
+    const y1 = Math.min(H, y + h + m) * u;
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(cx, cy, cw, ch);
+    ctx.clip();
+    ctx.setTransform(view.w / (W * u), 0, 0, view.h / (H * u), view.x, view.y);
+    ctx.imageSmoothingEnabled = true;
+    ctx.imageSmoothingQuality = 'low';
+    ctx.drawImage(big, x0, y0, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
+    ctx.restore();
   }
 
   function meets(r, x, y, w, h) {
     return r[0] < x + w && x < r[0] + r[2] && r[1] < y + h && y < r[1] + r[3];
   }
 
-  // The labels: an opaque black box, the caption left and top in its
-  // colour and face, clipped to the box.
+  // Each label as a picture of its own, made again only when its caption,
+  // colour, face or size on the screen changes: an opaque black box with
+  // the caption left and top in it, cut at the box's edges.
+  const labelPictures = [];
+  function labelPicture(k, key, bw, bh, font, colour, caption) {
+    let p = labelPictures[k];
+    if (p && p.key === key) return p.canvas;
+    if (!p) p = labelPictures[k] = {key: '', canvas: document.createElement('canvas')};
+    p.key = key;
+    const c = p.canvas;
+    c.width = Math.max(1, bw);
+    c.height = Math.max(1, bh);
+    const lc = c.getContext('2d', {alpha: false});
+    lc.fillStyle = '#000';
+    lc.fillRect(0, 0, bw, bh);
+    lc.font = font;
+    lc.fillStyle = colour;
+    const m = lc.measureText(caption);
+    if (m.fontBoundingBoxAscent !== undefined) {
+      lc.textBaseline = 'alphabetic';
+      lc.fillText(caption, 0, m.fontBoundingBoxAscent);
+    } else {
+      lc.textBaseline = 'top';
+      lc.fillText(caption, 0, 0);
+    }
+    return c;
+  }
+
+  // The labels over the pictures, where the rectangles say or all of them.
   function drawLabels(rects) {
     const n = _zw_list_labels(view.scale);
     const base = _zw_labels() >> 2;
+    labelPictures.length = Math.min(labelPictures.length, n);
     for (let k = 0; k < n; k++) {
       const [x, y, w, h, rgb, , bold, italic, at, length] =
           HEAP32.subarray(base + 10 * k, base + 10 * k + 10);
+      // Between whole scales the pictures reach two device pixels past
+      // their rectangles: a label beside one is drawn again too.
+      const m = view.whole ? 0 : Math.ceil(2 / view.scale);
+      if (rects && !rects.some((r) => meets(r, x - m, y - m, w + 2 * m, h + 2 * m))) continue;
       const px = HEAPF32[base + 10 * k + 5];
-      if (rects && !rects.some((r) => meets(r, x, y, w, h))) continue;
       const s = view.scale;
       const bx = Math.round(view.x + x * s);
       const by = Math.round(view.y + y * s);
       const bw = Math.round(view.x + (x + w) * s) - bx;
       const bh = Math.round(view.y + (y + h) * s) - by;
-      ctx.save();
-      ctx.fillStyle = '#000';
-      ctx.fillRect(bx, by, bw, bh);
-      ctx.beginPath();
-      ctx.rect(bx, by, bw, bh);
-      ctx.clip();
-      ctx.font = (italic ? 'italic ' : '') + (bold ? '900 ' : '400 ') + px +
+      if (bw <= 0 || bh <= 0) continue;
+      const font = (italic ? 'italic ' : '') + (bold ? '900 ' : '400 ') + px +
           'px "Arial Black", "DejaVu Sans", sans-serif';
-      ctx.fillStyle = '#' + rgb.toString(16).padStart(6, '0');
+      const colour = '#' + rgb.toString(16).padStart(6, '0');
       const caption = decoder.decode(HEAPU8.subarray(at, at + length));
-      const m = ctx.measureText(caption);
-      if (m.fontBoundingBoxAscent !== undefined) {
-        ctx.textBaseline = 'alphabetic';
-        ctx.fillText(caption, bx, by + m.fontBoundingBoxAscent);
-      } else {
-        ctx.textBaseline = 'top';
-        ctx.fillText(caption, bx, by);
-      }
-      ctx.restore();
+      const key = [bw, bh, font, colour, caption].join('\n');
+      ctx.drawImage(labelPicture(k, key, bw, bh, font, colour, caption), bx, by);
     }
   }
 
@@ -828,6 +867,8 @@
       ended: () => ended,
       touchShown: () => touchShown,
       recording,
+      // Draws the whole screen afresh, as after a resize.
+      repaint: () => present(null),
       // The playfield's place in CSS pixels of the viewport, and its scale
       // in device pixels.
       playfield: () => {

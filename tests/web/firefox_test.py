@@ -2,8 +2,10 @@
 """The page in headless Firefox from the local server: the title screen
 compared pixel for pixel with the game's pictures, then F2 from the
 browser's own key events (Marionette's, the WebDriver actions Firefox
-itself dispatches), section 1 with its banner and the player, and a key
-that starts play. Firefox is driven over its Marionette protocol with the
+itself dispatches), section 1 with its banner and the player, a key
+that starts play, and then, at 1x and between whole scales, the screen as
+the page drew it where the game changed it against the whole screen drawn
+afresh. Firefox is driven over its Marionette protocol with the
 standard library alone.
 
     firefox_test.py WEB-DIR SERVE-PY E2E-LOOK ZORBIN-SIM [SHOTS-DIR]
@@ -25,6 +27,7 @@ shots_dir = sys.argv[5] if len(sys.argv) > 5 else None
 look = webcheck.Look(looker)
 F2 = "\ue032"
 ARROW_UP = "\ue013"
+ARROW_RIGHT = "\ue014"
 
 def shot(m, name):
     png = base64.b64decode(m("WebDriver:TakeScreenshot", {"full": False})["value"])
@@ -66,8 +69,22 @@ with webcheck.Server(serve_py, web_dir) as server:
         m.keys(ARROW_UP)
         if not webcheck.until(30, 0.1, lambda: webcheck.banner_gone(shot(m, "play.png"))):
             fail("a key after F2 did not start play in Firefox")
+        # While the game plays, the screen drawn only where it changed is
+        # the screen drawn whole, at 1x and between whole scales.
+        for width, height in ((W, H + webcheck.MENU_BAR + webcheck.LINKS_BAR), (1000, 800)):
+            webcheck.firefox_viewport(m, width, height)
+            fit = webcheck.expected_fit(*webcheck.area(width, height, 1))
+            if not webcheck.until(30, 0.1, lambda: abs(
+                    m.script("window.zorbinPage.playfield().scale") - fit) < 1e-6):
+                fail("Firefox at %dx%d: the playfield is at %s"
+                     % (width, height, m.script("window.zorbinPage.playfield()")))
+            for _ in range(8):
+                m.keys(ARROW_RIGHT)
+                time.sleep(0.15)
+                webcheck.drawn_as_whole(m.script, "Firefox playing at %.3f-fold" % fit)
         print("web: Firefox drew the first frame %.0f ms after navigation; the title, F2, "
-              "section 1 and a key that starts play as expected" % first_frame)
+              "section 1, a key that starts play and the screen drawn where it changed as "
+              "expected" % first_frame)
         m("WebDriver:DeleteSession")
     finally:
         webcheck.firefox_close(proc, profile)

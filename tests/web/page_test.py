@@ -19,7 +19,10 @@ with the game's pictures by the window's checker:
     the page plays one back to where it was recorded;
   - resized, and on a screen of twice the density: at whole scales every
     playfield pixel a square block of whole device pixels, between them
-    every edge blurred by one device pixel at most.
+    every edge blurred by one device pixel at most;
+  - while the game plays, at whole scales and between them, the screen as
+    the page drew it where the game changed it is the whole screen drawn
+    afresh, byte for byte.
 
     page_test.py WEB-DIR SERVE-PY E2E-LOOK ZORBIN-SIM
 """
@@ -58,7 +61,8 @@ window.__timers = {timeouts: 0, timeoutRuns: 0, intervals: 0, frames: 0};
 
 KEYS = {
     "F2": ("F2", "F2", 113), "Left": ("ArrowLeft", "ArrowLeft", 37),
-    "Up": ("ArrowUp", "ArrowUp", 38), "Down": ("ArrowDown", "ArrowDown", 40),
+    "Up": ("ArrowUp", "ArrowUp", 38), "Right": ("ArrowRight", "ArrowRight", 39),
+    "Down": ("ArrowDown", "ArrowDown", 40),
     "Space": (" ", "Space", 32), "Alt": ("Alt", "AltLeft", 18), "f": ("f", "KeyF", 70),
     "t": ("t", "KeyT", 84),
 }
@@ -366,6 +370,21 @@ with webcheck.Server(serve_py, web_dir) as server:
         press("Left")
         if not until_seen(20, webcheck.banner_gone):
             fail("after the replay a key does not reach the game")
+
+        # While the game plays, the screen drawn only where it changed is
+        # the screen drawn whole, at whole scales and between them.
+        for width, height, dpr in ((W, H + webcheck.MENU_BAR + webcheck.LINKS_BAR, 1),
+                                   (1300, 1059, 1), (700, 560, 1.5), (1000, 800, 1),
+                                   (500, 420, 1)):
+            webcheck.chromium_viewport(d, width, height, dpr)
+            fit = webcheck.expected_fit(*webcheck.area(width, height, dpr))
+            if not webcheck.until(30, 0.1, lambda: abs(playfield()["scale"] - fit) < 1e-6):
+                fail("at %dx%d@%s the playfield is at %s" % (width, height, dpr, playfield()))
+            for k in range(12):
+                press("Right" if k % 4 else "Space")
+                time.sleep(0.15)
+                webcheck.drawn_as_whole(page, "playing at %.3f-fold" % fit)
+        webcheck.chromium_viewport(d, W, H + webcheck.MENU_BAR + webcheck.LINKS_BAR)
 
 
         print("web: first frame %.0f ms after navigation; the title, F2, the jumps (%s), "

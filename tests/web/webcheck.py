@@ -471,3 +471,36 @@ def edge_blends(shot, frame, regions):
                 else:
                     pure += 1
     return blended, pure
+
+
+# The canvas as the page left it against the same screen drawn whole
+# afresh, in one task of the page (no game event between the two): how many
+# bytes differ, and the first device pixel that does.
+DRAWN_AS_WHOLE = """(() => {
+  const c = document.getElementById('playfield');
+  const g = c.getContext('2d');
+  const before = g.getImageData(0, 0, c.width, c.height).data;
+  window.zorbinPage.repaint();
+  const after = g.getImageData(0, 0, c.width, c.height).data;
+  let n = 0, first = -1;
+  for (let i = 0; i < before.length; i++) {
+    if (before[i] !== after[i]) {
+      n++;
+      if (first < 0) first = i;
+    }
+  }
+  const at = first >> 2;
+  return [n, at % c.width, Math.floor(at / c.width), first < 0 ? [] :
+          Array.from(before.slice(first & ~3, (first & ~3) + 3)),
+          first < 0 ? [] : Array.from(after.slice(first & ~3, (first & ~3) + 3))];
+})()"""
+
+
+def drawn_as_whole(run, what):
+    """Fails unless the page's screen, drawn where the game changed it, is
+    what a drawing of the whole screen gives. `run` evaluates an expression
+    in the page."""
+    n, x, y, was, fresh = run(DRAWN_AS_WHOLE)
+    if n:
+        fail("%s: the screen drawn where it changed differs from the whole drawn afresh in "
+             "%d bytes; first at device pixel (%d, %d): %s, afresh %s" % (what, n, x, y, was, fresh))
