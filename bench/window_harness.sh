@@ -72,8 +72,13 @@ stop() {
   game_pid=
 }
 
-# CPU ticks (user + system) of the whole process.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$game_pid/stat"; }
+# CPU time of a process in nanoseconds: the scheduler's count for each of its
+# threads, exact where the clock ticks of /proc/PID/stat (10 ms each) would
+# give a figure of 0.4 % over 20 s to a quarter of its size.
+cpu_ns_of() {
+  cat "/proc/$1/task/"*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%.0f\n", n }'
+}
+cpu_ns() { cpu_ns_of "$game_pid"; }
 # Context switches of every thread, or of the main thread only.
 switches() {
   cat "/proc/$game_pid/task/"*/status 2>/dev/null |
@@ -83,33 +88,32 @@ main_switches() {
   awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }' "/proc/$game_pid/status"
 }
 
-hz=$(getconf CLK_TCK)
-# CPU ticks of the X server.
-x_ticks() { awk '{ print $14 + $15 }' "/proc/$xvfb_pid/stat"; }
+# The X server's.
+x_ns() { cpu_ns_of "$xvfb_pid"; }
 # measure SECONDS: sets cpu and xcpu (% of a core, the program's and the X
 # server's), wakeups and main_wakeups (a second) and seconds (as measured)
 # over that time.
 measure() {
   local t0 c0 s0 m0 x0 t1 c1 s1 m1 x1
   t0=$(date +%s%N)
-  x0=$(x_ticks)
-  c0=$(cpu_ticks)
+  x0=$(x_ns)
+  c0=$(cpu_ns)
   s0=$(switches)
   m0=$(main_switches)
   sleep "$1"
   t1=$(date +%s%N)
-  c1=$(cpu_ticks)
+  c1=$(cpu_ns)
   s1=$(switches)
   m1=$(main_switches)
-  x1=$(x_ticks)
+  x1=$(x_ns)
   kill -0 "$game_pid" 2>/dev/null || fail "the program ended while it was measured"
   from_ms=$(((t0 - launched) / 1000000))
   to_ms=$(((t1 - launched) / 1000000))
-  read -r cpu wakeups main_wakeups seconds xcpu < <(awk -v c="$((c1 - c0))" -v hz="$hz" \
+  read -r cpu wakeups main_wakeups seconds xcpu < <(awk -v c="$((c1 - c0))" \
     -v s="$((s1 - s0))" -v m="$((m1 - m0))" -v ns="$((t1 - t0))" -v x="$((x1 - x0))" 'BEGIN {
       secs = ns / 1e9
-      printf "%.2f %.2f %.2f %.1f %.2f\n", 100 * c / hz / secs, s / secs, m / secs, secs,
-        100 * x / hz / secs }')
+      printf "%.3f %.2f %.2f %.1f %.3f\n", 100 * c / 1e9 / secs, s / secs, m / secs, secs,
+        100 * x / 1e9 / secs }')
 }
 
 # play: F2, and a key at the banner starts the game; then Up every second
