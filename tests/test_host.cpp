@@ -321,6 +321,33 @@ TEST_F(HostTest, TheFrameShowsWhatAFreshDrawingShows) {
   EXPECT_GT(compared, 40);
 }
 
+// A frame in a screen's own order holds the same picture, each pixel's
+// bytes where that order puts them; 255 where alpha goes.
+TEST(Frame, KeepsEachPixelInTheOrderAsked) {
+  Host host(3);
+  host.take_damage();
+  const Frame& rgba = host.frame();
+  const struct {
+    PixelOrder order;
+    int r, g, b, a;
+  } orders[] = {{PixelOrder::Bgra, 2, 1, 0, 3}, {PixelOrder::Argb, 1, 2, 3, 0}};
+  for (const auto& o : orders) {
+    Frame frame(o.order);
+    EXPECT_EQ(frame.order(), o.order);
+    frame.paint(host.session(), kPlayfieldRect);
+    for (std::size_t k = 0; k < Frame::kBytesPerLine * Frame::kHeight; k += 4) {
+      const std::uint8_t* want = rgba.pixels() + k;
+      const std::uint8_t* got = frame.pixels() + k;
+      ASSERT_TRUE(got[o.r] == want[0] && got[o.g] == want[1] && got[o.b] == want[2] &&
+                  got[o.a] == 0xFF)
+          << "pixel " << k / 4 << " in order " << static_cast<int>(o.order);
+    }
+    // Its colours read back as the picture's, whatever the order.
+    EXPECT_EQ(frame.rgb(3, 125), rgba.rgb(3, 125));
+    EXPECT_EQ(frame.rgb(3, 125), pixel(Picture::GirderRed, 3, 4));
+  }
+}
+
 TEST_F(HostTest, LabelsComeWithTheirFacesSizeInDevicePixels) {
   const auto title = [&](double scale) {
     for (const LabelView& l : host.labels(kPlayfieldRect, scale)) {

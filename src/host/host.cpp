@@ -13,12 +13,14 @@ std::size_t index(InputSource source) { return static_cast<std::size_t>(source);
 
 }  // namespace
 
-Host::Host(std::uint64_t seed, Recorder::Sink record)
+Host::Host(std::uint64_t seed, Recorder::Sink record, PixelOrder order)
     : recorder_(record ? std::optional<Recorder>(std::in_place, seed, std::move(record))
                        : std::nullopt),
-      session_(seed, [this](const HandlerRun& run) {
-        if (recorder_) recorder_->handler(run);
-      }) {}
+      session_(seed,
+               [this](const HandlerRun& run) {
+                 if (recorder_) recorder_->handler(run);
+               }),
+      frame_(order) {}
 
 void Host::play(std::unique_ptr<ScriptReader> script, std::int64_t host_ms,
                 std::function<void()> done) {

@@ -21,8 +21,8 @@
 
 #include "host/frame.h"
 #include "host/input.h"
-#include "session/session.h"
 #include "recording/replay.h"
+#include "session/session.h"
 
 namespace zorbin {
 
@@ -51,7 +51,9 @@ class Host {
   // A new program run: Load runs with the random source at `seed`, and the
   // host clock reads 0. With a `record` sink every line of the game's
   // recording goes there as it happens (the seed line at once).
-  explicit Host(std::uint64_t seed, Recorder::Sink record = {});
+  // The frame's pixels are in `order`, the front end's screen's own.
+  explicit Host(std::uint64_t seed, Recorder::Sink record = {},
+                PixelOrder order = PixelOrder::Rgba);
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 

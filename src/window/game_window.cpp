@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -82,42 +83,23 @@ class PlayfieldView : public QWidget {
     QWidget* top = window();
     QWindow* handle = top->windowHandle();
     QBackingStore* store = backingStore();
-    if (!isVisible() || devicePixelRatioF() != 1.0 || handle == nullptr || !handle->isExposed() ||
-        store == nullptr) {
+    if (!isVisible() || handle == nullptr || !handle->isExposed() || store == nullptr) {
       return false;
     }
-    const QRegion on_screen = onScreen(dirty) & rect();
+    const qreal dpr = devicePixelRatioF();
+    if (dpr != 1.0) return false;
+    const Placement place = placement(dpr);
+    const QRegion on_screen = onScreen(dirty, place, dpr) & rect();
     if (on_screen.isEmpty()) return true;
     const QPoint offset = mapTo(top, QPoint(0, 0));
     const QRegion in_top = on_screen.translated(offset);
-    const Placement place = placement();
-    const QImage* scaled = place.whole ? nullptr : &owner_.scaledTo(place.width, place.height);
-    const QImage& frame = owner_.frame();
-    const int block = place.whole ? place.width / kPlayfieldWidth : 1;
     store->beginPaint(in_top);
     auto* image = dynamic_cast<QImage*>(store->paintDevice());
     const bool fits =
         image != nullptr && image->depth() == 32 && image->rect().contains(in_top.boundingRect());
     if (fits) {
-      for (const QRect& r : on_screen) {
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-          auto* to = reinterpret_cast<QRgb*>(image->scanLine(y + offset.y())) + offset.x();
-          const int py = y - place.y;
-          const bool row_in = py >= 0 && py < place.height;
-          const QRgb* from = !row_in ? nullptr
-                             : scaled != nullptr
-                                 ? reinterpret_cast<const QRgb*>(scaled->constScanLine(py))
-                                 : reinterpret_cast<const QRgb*>(frame.constScanLine(py / block));
-          for (int x = r.left(); x <= r.right(); ++x) {
-            const int px = x - place.x;
-            if (from == nullptr || px < 0 || px >= place.width) {
-              to[x] = 0xFF000000u;
-            } else {
-              to[x] = scaled != nullptr ? from[px] : from[px / block];
-            }
-          }
-        }
-      }
+      const QImage* scaled = place.whole ? nullptr : &owner_.scaledTo(place.width, place.height);
+      for (const QRect& r : on_screen) copyRect(*image, offset, r, place, scaled);
     }
     store->endPaint();
     if (fits) store->flush(in_top, handle);
@@ -125,11 +107,11 @@ class PlayfieldView : public QWidget {
   }
 
   // Where the playfield stands, in the client area's device pixels.
-  Placement placement() const {
-    const qreal dpr = devicePixelRatioF();
+  Placement placement(qreal dpr) const {
     return place_playfield(static_cast<int>(std::lround(width() * dpr)),
                            static_cast<int>(std::lround(height() * dpr)), owner_.wholeScales());
   }
+  Placement placement() const { return placement(devicePixelRatioF()); }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
@@ -177,15 +159,54 @@ class PlayfieldView : public QWidget {
 
  private:
   // The placement in the widget's own (device independent) coordinates.
-  QRectF target(const Placement& place) const {
-    const qreal dpr = devicePixelRatioF();
+  static QRectF target(const Placement& place, qreal dpr) {
     return QRectF(place.x / dpr, place.y / dpr, place.width / dpr, place.height / dpr);
   }
-  QRectF target() const { return target(placement()); }
+  QRectF target(const Placement& place) const { return target(place, devicePixelRatioF()); }
+
+  // Copies the screen's pixels in `r` (widget coordinates, one device pixel
+  // each) into the backing store's image at `offset`: black outside the
+  // playfield, the 1x frame in blocks at a whole scale, or the copy made at
+  // the screen's size.
+  void copyRect(QImage& image, QPoint offset, const QRect& r, const Placement& place,
+                const QImage* scaled) const {
+    constexpr QRgb kBlack = 0xFF000000u;
+    const QImage& frame = owner_.frame();
+    const int block = place.whole ? place.width / kPlayfieldWidth : 1;
+    const int left = r.left();
+    const int end = r.right() + 1;
+    // The columns of `r` inside the playfield: [in0, in1).
+    const int in0 = std::clamp(place.x, left, end);
+    const int in1 = std::clamp(place.x + place.width, in0, end);
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      QRgb* to = reinterpret_cast<QRgb*>(image.scanLine(y + offset.y())) + offset.x();
+      const int py = y - place.y;
+      if (py < 0 || py >= place.height) {
+        std::fill(to + left, to + end, kBlack);
+        continue;
+      }
+      std::fill(to + left, to + in0, kBlack);
+      std::fill(to + in1, to + end, kBlack);
+      if (scaled != nullptr) {
+        const auto* from = reinterpret_cast<const QRgb*>(scaled->constScanLine(py));
+        std::copy(from + (in0 - place.x), from + (in1 - place.x), to + in0);
+      } else if (block == 1) {
+        const auto* from = reinterpret_cast<const QRgb*>(frame.constScanLine(py));
+        std::copy(from + (in0 - place.x), from + (in1 - place.x), to + in0);
+      } else {
+        const auto* from = reinterpret_cast<const QRgb*>(frame.constScanLine(py / block));
+        for (int x = in0; x < in1; ++x) to[x] = from[(x - place.x) / block];
+      }
+    }
+  }
 
   // The screen (widget coordinates) where these playfield pixels show.
   QRegion onScreen(const QRegion& dirty) const {
-    const QRectF t = target();
+    const qreal dpr = devicePixelRatioF();
+    return onScreen(dirty, placement(dpr), dpr);
+  }
+  static QRegion onScreen(const QRegion& dirty, const Placement& place, qreal dpr) {
+    const QRectF t = target(place, dpr);
     const double sx = t.width() / kPlayfieldWidth;
     const double sy = t.height() / kPlayfieldHeight;
     QRegion on_screen;
@@ -205,7 +226,11 @@ class PlayfieldView : public QWidget {
 GameWindow::GameWindow(Host& host, Clock clock)
     : host_(host),
       clock_(std::move(clock)),
-      frame_(Frame::kWidth, Frame::kHeight, QImage::Format_RGB32) {
+      frame_(host.frame().pixels(), Frame::kWidth, Frame::kHeight,
+             static_cast<qsizetype>(Frame::kBytesPerLine), QImage::Format_RGB32) {
+  if (host.frame().order() != kWindowPixelOrder) {
+    throw std::invalid_argument("the window's host keeps its frame in another pixel order");
+  }
   setWindowIcon(player_icon());
 
   file_ = menuBar()->addMenu(QStringLiteral("&File"));
@@ -230,7 +255,7 @@ GameWindow::GameWindow(Host& host, Clock clock)
   });
 
   // The first frame is painted whole.
-  for (const PixelRect& r : host_.take_damage()) copyFrame(r);
+  host_.take_damage();
   syncMenu();
   rearm();
 }
@@ -362,19 +387,6 @@ void GameWindow::syncMenu() {
   exit_->setEnabled(m.exit);
 }
 
-void GameWindow::copyFrame(const PixelRect& place) {
-  // The host's bytes in the toolkit's own pixel format, which it draws
-  // scaled without converting the whole image first.
-  const std::uint8_t* from = host_.frame().pixels();
-  for (int y = place.y; y < place.y + place.height; ++y) {
-    const std::uint8_t* p = from + static_cast<std::size_t>(y) * Frame::kBytesPerLine +
-                            static_cast<std::size_t>(place.x) * 4;
-    auto* to = reinterpret_cast<QRgb*>(frame_.scanLine(y)) + place.x;
-    for (int x = 0; x < place.width; ++x, p += 4) *to++ = qRgb(p[0], p[1], p[2]);
-  }
-  if (!scaled_.isNull()) resample(place);
-}
-
 namespace {
 
 // Each device pixel along one side: the one or two playfield pixels under
@@ -448,7 +460,7 @@ void GameWindow::resample(const PixelRect& place) {
 void GameWindow::noticeChanges() {
   QRegion dirty;
   for (const PixelRect& r : host_.take_damage()) {
-    copyFrame(r);
+    if (!scaled_.isNull()) resample(r);
     dirty += qrect(r);
   }
   if (dirty.isEmpty()) return;

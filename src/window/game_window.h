@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QRegion>
 #include <QTimer>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,6 +31,12 @@ namespace zorbin {
 
 class PlayfieldView;
 
+// The order of the toolkit's own 32-bit pixels in memory (0xffRRGGBB
+// words): the host made for a window keeps its frame in it, so that the
+// window puts the frame's pixels on the screen as they are.
+inline constexpr PixelOrder kWindowPixelOrder =
+    std::endian::native == std::endian::little ? PixelOrder::Bgra : PixelOrder::Argb;
+
 class GameWindow : public QMainWindow {
  public:
   // One device pixel along a side between whole scales: the playfield
@@ -41,6 +48,7 @@ class GameWindow : public QMainWindow {
   // Milliseconds of the host clock: it reads 0 when the host is made.
   using Clock = std::function<std::int64_t()>;
 
+  // The host's frame must be in kWindowPixelOrder.
   GameWindow(Host& host, Clock clock);
   ~GameWindow() override;
 
@@ -109,11 +117,10 @@ class GameWindow : public QMainWindow {
   void keyReleased(const QKeyEvent& event);
   void focusLost();
 
-  // The host's frame of the pictures at 1x; the labels are drawn over it
-  // at the screen's resolution.
+  // The host's frame of the pictures at 1x, as the toolkit's image (its
+  // own pixels, not a copy); the labels are drawn over it at the screen's
+  // resolution.
   const QImage& frame() const { return frame_; }
-  // Copies a place of the host's frame into frame_.
-  void copyFrame(const PixelRect& place);
   // The frame at a size between whole scales, made on first use at that
   // size and then kept up to date where the frame changes.
   const QImage& scaledTo(int width, int height);
@@ -138,7 +145,7 @@ class GameWindow : public QMainWindow {
   // Each face the labels use (pixels, bold, italic), made once.
   std::map<std::tuple<int, bool, bool>, QFont> fonts_;
 
-  // The host's frame as the toolkit draws it, copied where it changed.
+  // The host's frame as the toolkit's image.
   QImage frame_;
   // frame_ at the screen's size between whole scales (none before one is
   // needed), with each device column's and row's playfield pixels.

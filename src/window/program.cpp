@@ -315,7 +315,7 @@ int window_main(int argc, char** argv) {
   // The host clock reads 0 as the game loads.
   QElapsedTimer since_load;
   since_load.start();
-  Host host(seed, std::move(write_record));
+  Host host(seed, std::move(write_record), kWindowPixelOrder);
   recording_host = &host;
   if (record_error) host.recording_failed(*record_error);
   GameWindow window(host, [&since_load] { return since_load.elapsed(); });

@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "game/frmzorbin.h"
+#include "recorded_keys.h"
 #include "window/game_window.h"
 #include "window/gamepads.h"
 
 namespace zorbin {
 namespace {
-
-using Keys = std::vector<std::pair<char, int>>;
 
 class GamepadTest : public ::testing::Test {
  protected:
@@ -50,13 +49,7 @@ class GamepadTest : public ::testing::Test {
 
   std::int64_t clock = 0;
   Keys keys;
-  Host host{7, [this](std::string_view line) {
-              if (line.starts_with("keydown "))
-                keys.emplace_back('d', std::stoi(std::string(line.substr(8))));
-              if (line.starts_with("keyup "))
-                keys.emplace_back('u', std::stoi(std::string(line.substr(6))));
-              return true;
-            }};
+  Host host{7, record_keys(keys), kWindowPixelOrder};
   Frmzorbin& form = host.session().form();
   std::unique_ptr<GameWindow> win;
   std::unique_ptr<Gamepads> pads;

@@ -16,12 +16,11 @@
 #include <vector>
 
 #include "game/frmzorbin.h"
+#include "recorded_keys.h"
 #include "window/game_window.h"
 
 namespace zorbin {
 namespace {
-
-using Keys = std::vector<std::pair<char, int>>;
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -47,13 +46,7 @@ class WindowTest : public ::testing::Test {
   // Every key that reached the form, read from the recording: ('d', code)
   // for KeyDown, ('u', code) for KeyUp.
   Keys keys;
-  Host host{7, [this](std::string_view line) {
-              if (line.starts_with("keydown "))
-                keys.emplace_back('d', std::stoi(std::string(line.substr(8))));
-              if (line.starts_with("keyup "))
-                keys.emplace_back('u', std::stoi(std::string(line.substr(6))));
-              return true;
-            }};
+  Host host{7, record_keys(keys), kWindowPixelOrder};
   Frmzorbin& form = host.session().form();
   std::unique_ptr<GameWindow> win;
   QWidget* view = nullptr;

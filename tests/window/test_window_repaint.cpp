@@ -58,7 +58,7 @@ class RepaintTest : public ::testing::Test {
   }
 
   std::int64_t clock = 0;
-  Host host{11};
+  Host host{11, {}, kWindowPixelOrder};
   Frmzorbin& form = host.session().form();
   std::unique_ptr<GameWindow> win;
   QWidget* view = nullptr;
