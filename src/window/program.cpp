@@ -280,9 +280,6 @@ int window_main(int argc, char** argv) {
   // every flush wait for the server before the image may be drawn on again
   // (a round trip and two wake-ups per frame).
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
-  // The toolkit's own event loop: the game needs nothing of GLib's, whose
-  // loop costs more at every wake of the game's timer.
-  if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
 
   display_at_start = std::getenv("DISPLAY");
   toolkit_handler = qInstallMessageHandler(display_message);
