@@ -14,9 +14,12 @@
 # under the same keys (xlib_floor, built with the benchmarks; XLIB_FLOOR
 # names another); the game's CPU and wake-ups per timer event are printed
 # beside the bare window's and the floor's as ratios, each with and without
-# the X server's own CPU in that time. The game records what it plays (--record), and the
-# simulator beside it (zorbin-sim) replays the recording to count the timer
-# events of the game in the measured time: the wake-ups per timer event.
+# the X server's own CPU in that time; so is the toolkit's floor, the bare
+# window putting its two places straight into its backing store and
+# flushing it as the game's window does (bare_window --flush). The game
+# records what it plays (--record), and the simulator beside it (zorbin-sim)
+# replays the recording to count the timer events of the game in the
+# measured time: the wake-ups per timer event.
 #
 # Each state is measured over 20 s unless told otherwise. "Playing" begins
 # with F2 and a key press; the player then stands at his start place while
@@ -195,10 +198,12 @@ floor_run() {
 }
 
 # The bare window under the same keys; then repainting two small places at
-# the game's rate of timer events, the toolkit's own cost of those frames.
+# the game's rate of timer events, the toolkit's own cost of those frames;
+# then putting them straight into its backing store, the toolkit's floor.
 bare_idle=(- -)
 bare_play=(- - - -)
 frames_play=(- - - -)
+flush_play=(- - - -)
 floor_play=(- - - -)
 every_ms=-
 if [ -x "$bare" ]; then
@@ -209,6 +214,8 @@ if [ -x "$bare" ]; then
     saved_play=("${bare_play[@]}")
     bare_run --repaint "$every_ms"
     frames_play=("${bare_play[@]}")
+    bare_run --flush "$every_ms"
+    flush_play=("${bare_play[@]}")
     bare_idle=("${saved_idle[@]}")
     bare_play=("${saved_play[@]}")
   fi
@@ -229,6 +236,8 @@ g_us=$(us_game "${play[0]}")
 g_usx=$(us_game "$(sum "${play[0]}" "${play[4]}")")
 q_us=$(us_base "${frames_play[0]}")
 q_usx=$(us_base "$(sum "${frames_play[0]}" "${frames_play[3]}")")
+b_us=$(us_base "${flush_play[0]}")
+b_usx=$(us_base "$(sum "${flush_play[0]}" "${flush_play[3]}")")
 f_us=$(us_base "${floor_play[0]}")
 f_usx=$(us_base "$(sum "${floor_play[0]}" "${floor_play[3]}")")
 f_wake=$(awk -v w="${floor_play[1]}" -v ms="$every_ms" 'BEGIN { if (w == "-" || ms == "-") print "-"; else printf "%.2f", w * ms / 1000 }')
@@ -257,6 +266,7 @@ echo "window: bare Qt window repainting two small places at the game's rate of t
 echo "window: Xlib floor putting two small images at the game's rate: CPU ${floor_play[0]} % of a core, X server ${floor_play[3]} %; ${floor_play[1]} wake-ups a second"
 echo "window: CPU per timer event: game $g_us us, bare Qt window $q_us us, Xlib floor $f_us us; ratio to the bare window $(ratio "$g_us" "$q_us"), to the floor $(ratio "$g_us" "$f_us")"
 echo "window: CPU per timer event with the X server's: game $g_usx us, bare Qt window $q_usx us, Xlib floor $f_usx us; ratio to the bare window $(ratio "$g_usx" "$q_usx"), to the floor $(ratio "$g_usx" "$f_usx")"
+echo "window: bare Qt window putting two small places straight into its backing store at that rate: $b_us us per timer event, $b_usx us with the X server's; the game's ratio to it $(ratio "$g_us" "$b_us"), $(ratio "$g_usx" "$b_usx") with the X server's; its own to the Xlib floor $(ratio "$b_us" "$f_us"), $(ratio "$b_usx" "$f_usx")"
 echo "window: wake-ups per timer event: game $per_event, bare Qt window $q_wake, Xlib floor $f_wake; ratio to the bare window $(ratio "$per_event" "$q_wake"), to the floor $(ratio "$per_event" "$f_wake")"
 echo "window: X server while the game plays: CPU ${play[4]} % of a core"
 echo "window: peak memory (VmHWM) $((hwm_kb / 1024)) MiB = $((hwm_kb * 1024 / 1000000)) MB (target < 60 MB): $v_mem"
