@@ -158,17 +158,25 @@ fresh_test() {
 }
 
 fresh_run() {
-  local r start before n pid status p found=()
+  local r start before n pid status p display_file found=()
   new_root run
   r=$ROOT_DIR
   before=$(packages "$r")
   command -v Xvfb >/dev/null && command -v xwininfo >/dev/null ||
     die "the run check needs Xvfb and xwininfo on this machine (./dev fresh installs them)"
-  for n in $(seq 90 130); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display itself and writes its number once it listens:
+  # two runs side by side never share one (nor see each other's window).
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
   XVFB_PID=$!
-  for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  [ -S "/tmp/.X11-unix/X$n" ] || die "Xvfb did not start on :$n"
+  for _ in $(seq 100); do
+    [ -s "$display_file" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || die "Xvfb did not start"
+    sleep 0.1
+  done
+  n=$(head -1 "$display_file" 2>/dev/null)
+  rm -f "$display_file"
+  [ -n "$n" ] && [ -S "/tmp/.X11-unix/X$n" ] || die "Xvfb did not start"
   mkdir -p "$r/tmp/.X11-unix"
   mount --bind /tmp/.X11-unix "$r/tmp/.X11-unix" || die "cannot bind the X socket into the root"
   say "./dev run in a fresh root ($r, $before packages) on the display :$n"
