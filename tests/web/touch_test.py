@@ -58,6 +58,14 @@ CONTROLS = """return Array.from(document.querySelectorAll('#touch button')).map(
 })"""
 
 
+def load(d, server, what):
+    """Opens the page and waits for its first frame."""
+    d.get(server.url)
+    if not webcheck.until(50, 0.1, lambda: page(
+            d, "window.zorbinPage && window.zorbinPage.stats.firstFrame !== null")):
+        fail("%s: the page drew no first frame: %s" % (what, d.get_log("browser")))
+
+
 def page(d, expr):
     return d.execute_script("return " + expr)
 
@@ -138,10 +146,7 @@ def touch_phone(server):
         phone(d, 390, 844)
         d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True,
                                                                  "maxTouchPoints": 5})
-        d.get(server.url)
-        if not webcheck.until(50, 0.1, lambda: page(
-                d, "window.zorbinPage && window.zorbinPage.stats.firstFrame !== null")):
-            fail("the phone: the page drew no first frame: %s" % d.get_log("browser"))
+        load(d, server, "the phone")
         if not page(d, "window.zorbinPage.touchShown()"):
             fail("the phone: the touch controls do not show on a touch screen")
         settle(d, lambda: abs(playfield(d)["width"] - 390) < 0.5,
@@ -232,10 +237,7 @@ def gamepad(server):
     try:
         webcheck.chromium_viewport(d, 650, 505 + 49)
         d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": SCRIPTED_PAD})
-        d.get(server.url)
-        if not webcheck.until(50, 0.1, lambda: page(
-                d, "window.zorbinPage && window.zorbinPage.stats.firstFrame !== null")):
-            fail("the gamepad: the page drew no first frame: %s" % d.get_log("browser"))
+        load(d, server, "the gamepad")
         time.sleep(0.5)
         before = page(d, "[window.__frames, window.zorbinPage.stats.wakes]")
         time.sleep(2)
@@ -285,10 +287,7 @@ def full_screen(server):
     d = webcheck.chromium()
     try:
         webcheck.chromium_viewport(d, 650, 505 + 49)
-        d.get(server.url)
-        if not webcheck.until(50, 0.1, lambda: page(
-                d, "window.zorbinPage && window.zorbinPage.stats.firstFrame !== null")):
-            fail("full screen: the page drew no first frame")
+        load(d, server, "full screen")
         settle(d, lambda: playfield(d)["scale"] == 1, "the playfield is not at 1x")
         frame = shot(d)
         if not look.shows(frame, *title):
