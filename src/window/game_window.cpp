@@ -467,21 +467,16 @@ void GameWindow::noticeChanges() {
   ++repaints_;
   // Where a label stands (with the screen's pixel of margin, two playfield
   // pixels at the smallest scale) the paint event draws it over the
-  // pictures; the rest goes straight to the screen.
+  // pictures; pictures alone go straight to the screen.
   QRegion labelled;
   for (const LabelView& l : host_.labels(pixel_rect(dirty.boundingRect()), 1.0)) {
     labelled += qrect(l.box).adjusted(-2, -2, 2, 2);
   }
-  QRegion direct, painted;
-  for (const QRect& r : dirty) {
-    if (labelled.intersects(r)) {
-      painted += r;
-    } else {
-      direct += r;
-    }
-  }
-  if (!direct.isEmpty() && !view_->blitPlayfield(direct)) painted += direct;
-  if (!painted.isEmpty()) view_->updatePlayfield(painted);
+  // The screen shows each event whole: where a label changes with the
+  // pictures, all of it waits for the paint event.
+  const bool near_label = std::any_of(dirty.begin(), dirty.end(),
+                                      [&](const QRect& r) { return labelled.intersects(r); });
+  if (near_label || !view_->blitPlayfield(dirty)) view_->updatePlayfield(dirty);
 }
 
 void GameWindow::menuClick(MenuCommand command) {

@@ -143,6 +143,24 @@ TEST_F(RepaintTest, ALabelRepaintsItsBoxAndAHiddenChangeNothing) {
   EXPECT_EQ(win->repaints(), repaints);
 }
 
+// An event that changes a label and moves a picture shows whole or not at
+// all: no screen with the picture moved and the label as it was.
+TEST_F(RepaintTest, APictureAndALabelChangedTogetherShowTogether) {
+  win->startAction()->trigger();
+  paint();
+  const QImage was = shown();
+  Image& girder = form.Imgtaso[0];
+  girder.Left = 3000;
+  girder.Top = 4500;
+  form.Lblscore2.Caption = " 123450";
+  win->advanceToClock();
+  EXPECT_EQ(shown(), was);
+  EXPECT_FALSE(paint().isEmpty());
+  const QImage now = shown();
+  EXPECT_NE(now, was);
+  EXPECT_EQ(now, win->render());
+}
+
 TEST_F(RepaintTest, AGameInPlayShowsWhatAFreshDrawingShows) {
   win->startAction()->trigger();
   // Walk right, then jump, then walk left, with the creatures and the lift
