@@ -347,15 +347,15 @@
     const n = _zw_list_labels(view.scale);
     const base = _zw_labels() >> 2;
     labelPictures.length = Math.min(labelPictures.length, n);
+    const s = view.scale;
+    // Between whole scales the pictures reach two device pixels past their
+    // rectangles: a label beside one is drawn again too.
+    const m = view.whole ? 0 : Math.ceil(2 / s);
     for (let k = 0; k < n; k++) {
       const [x, y, w, h, rgb, , bold, italic, at, length] =
           HEAP32.subarray(base + 10 * k, base + 10 * k + 10);
-      // Between whole scales the pictures reach two device pixels past
-      // their rectangles: a label beside one is drawn again too.
-      const m = view.whole ? 0 : Math.ceil(2 / view.scale);
       if (rects && !rects.some((r) => meets(r, x - m, y - m, w + 2 * m, h + 2 * m))) continue;
       const px = HEAPF32[base + 10 * k + 5];
-      const s = view.scale;
       const bx = Math.round(view.x + x * s);
       const by = Math.round(view.y + y * s);
       const bw = Math.round(view.x + (x + w) * s) - bx;

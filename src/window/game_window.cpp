@@ -187,11 +187,9 @@ class PlayfieldView : public QWidget {
       }
       std::fill(to + left, to + in0, kBlack);
       std::fill(to + in1, to + end, kBlack);
-      if (scaled != nullptr) {
-        const auto* from = reinterpret_cast<const QRgb*>(scaled->constScanLine(py));
-        std::copy(from + (in0 - place.x), from + (in1 - place.x), to + in0);
-      } else if (block == 1) {
-        const auto* from = reinterpret_cast<const QRgb*>(frame.constScanLine(py));
+      if (scaled != nullptr || block == 1) {
+        const QImage& source = scaled != nullptr ? *scaled : frame;
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(py));
         std::copy(from + (in0 - place.x), from + (in1 - place.x), to + in0);
       } else {
         const auto* from = reinterpret_cast<const QRgb*>(frame.constScanLine(py / block));
@@ -465,17 +463,14 @@ void GameWindow::noticeChanges() {
   }
   if (dirty.isEmpty()) return;
   ++repaints_;
-  // Where a label stands (with the screen's pixel of margin, two playfield
-  // pixels at the smallest scale) the paint event draws it over the
-  // pictures; pictures alone go straight to the screen.
-  QRegion labelled;
-  for (const LabelView& l : host_.labels(pixel_rect(dirty.boundingRect()), 1.0)) {
-    labelled += qrect(l.box).adjusted(-2, -2, 2, 2);
-  }
-  // The screen shows each event whole: where a label changes with the
-  // pictures, all of it waits for the paint event.
-  const bool near_label = std::any_of(dirty.begin(), dirty.end(),
-                                      [&](const QRect& r) { return labelled.intersects(r); });
+  // Pictures alone go straight to the screen. Where a label stands (with
+  // the screen's pixel of margin, two playfield pixels at the smallest
+  // scale) the paint event draws it over them, and the whole event waits
+  // for it: the screen never shows half an event.
+  const auto& labels = host_.labels(pixel_rect(dirty.boundingRect()), 1.0);
+  const bool near_label = std::any_of(labels.begin(), labels.end(), [&](const LabelView& l) {
+    return dirty.intersects(qrect(l.box).adjusted(-2, -2, 2, 2));
+  });
   if (near_label || !view_->blitPlayfield(dirty)) view_->updatePlayfield(dirty);
 }
 
