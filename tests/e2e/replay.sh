@@ -259,9 +259,14 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zorbin Remake$'
 xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
 xdotool key F2
 until_seen 50 stands_at 7500 6315 || fail "F2 did not start the game recorded onto a full disk"
+# Keys are pressed until the recording outgrows its limit, however long a
+# busy machine takes: a key reaches the recording only when it reaches the
+# game, and none does while the player dies; F2 starts a new game after
+# game over. Two minutes is far past any stall seen.
 title=
-for _ in $(seq 100); do
-  xdotool key --delay 30 Left Right
+deadline=$((SECONDS + 120))
+while [ "$SECONDS" -lt "$deadline" ]; do
+  xdotool key --delay 30 Left Right F2
   title=$(xdotool getwindowname "$window" 2>/dev/null)
   [ "$title" != "Zorbin Remake" ] && break
 done
