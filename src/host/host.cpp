@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "host/pause.h"
 #include "playfield/key_codes.h"
 
 namespace zorbin {
@@ -32,7 +33,7 @@ void Host::play(std::unique_ptr<ScriptReader> script, std::int64_t host_ms,
 }
 
 void Host::advance(std::int64_t host_ms) {
-  if (ended()) return;
+  if (ended() || paused()) return;
   if (replaying()) {
     replay_->advance_to(host_ms);
     return;
@@ -56,6 +57,7 @@ void Host::advance_to(std::int64_t host_ms) {
 }
 
 void Host::key_down(InputSource source, int code, std::int64_t host_ms) {
+  if (code == kKeyF2 && paused() && goes_on(MenuCommand::Start)) resume(host_ms);
   if (deaf()) return;
   advance(host_ms);
   if (code == kKeyF2) {
@@ -89,6 +91,7 @@ void Host::focus_lost(std::int64_t host_ms) {
 
 void Host::menu(MenuCommand command, std::int64_t host_ms) {
   if (ended() || (replaying() && command != MenuCommand::Exit)) return;
+  if (paused() && goes_on(command)) resume(host_ms);
   advance(host_ms);
   session_.menu(command);
   after_event();
@@ -102,8 +105,45 @@ void Host::close(std::int64_t host_ms) {
   finish_recording();
 }
 
+void Host::pause(InputSource source, std::int64_t host_ms) {
+  if (ended() || paused()) return;
+  advance(host_ms);
+  if (!replaying()) {
+    sources_.release_all();
+    holds_start_ = {};
+    session_.release_keys();
+  }
+  after_event();
+  if (ended()) return;
+  paused_by_ = source;
+  cover_changed_ = true;
+}
+
+void Host::resume(std::int64_t host_ms) {
+  if (!paused()) return;
+  paused_by_.reset();
+  cover_changed_ = true;
+  // The form's clock goes on from where it stopped; a replay reads the
+  // same offset.
+  session_.follow_host(host_ms);
+}
+
+void Host::toggle_pause(InputSource source, std::int64_t host_ms) {
+  if (paused()) {
+    resume(host_ms);
+  } else {
+    pause(source, host_ms);
+  }
+}
+
+bool Host::goes_on(MenuCommand command) const {
+  if (replaying() || command == MenuCommand::Exit) return false;
+  const MenuState m = session_.menu_state();
+  return m.file && (command == MenuCommand::Start ? m.start : m.stop);
+}
+
 std::optional<std::int64_t> Host::next_wake() const {
-  if (ended()) return std::nullopt;
+  if (ended() || paused()) return std::nullopt;
   if (replaying()) return replay_->next_wake();
   auto wake = session_.next_wake();
   if (const auto repeat = sources_.next_repeat(); repeat && (!wake || *repeat < *wake)) {
@@ -132,7 +172,9 @@ std::string Host::title() const {
 
 const std::vector<PixelRect>& Host::take_damage() {
   damage_.clear();
-  for (const PixelRect& d : session_.take_damage()) {
+  std::vector<PixelRect> places = session_.take_damage();
+  if (std::exchange(cover_changed_, false)) places.push_back(kPauseCover);
+  for (const PixelRect& d : places) {
     const int x0 = std::max(d.x, 0);
     const int y0 = std::max(d.y, 0);
     const int x1 = std::min(d.x + d.width, kPlayfieldWidth);
@@ -147,6 +189,11 @@ const std::vector<PixelRect>& Host::take_damage() {
 
 const std::vector<LabelView>& Host::labels(const PixelRect& clip, double scale) {
   session_.draw_labels(clip, draw_labels_);
+  // The pause's cover over the game's labels, all of it wherever the clip
+  // reaches it, so its box never hides its own captions.
+  if (paused() && clip.intersects(kPauseCover)) {
+    for (const DrawLabel& l : pause_labels(*paused_by_)) draw_labels_.push_back(l);
+  }
   labels_.clear();
   for (const DrawLabel& l : draw_labels_) {
     const LabelStyle& s = *l.style;

@@ -1,8 +1,8 @@
 // What every front end does around the session, written once: the sources
 // of keys, each holding its own, and the keyboard's repeat for those that
 // have none; F2 as Start; a recording played at its own pace, deaf to the
-// player but for Exit, and then live play; the recording of the game; the
-// frame of the pictures and the labels to draw over it.
+// player but for Exit, and then live play; the pause; the recording of the
+// game; the frame of the pictures and the labels to draw over it.
 //
 // A front end is then a key map, a blit and a timer: it hands its events in
 // with the host clock (milliseconds since the host was made), draws the
@@ -78,9 +78,45 @@ class Host {
   // nothing reaches the game any more.
   void close(std::int64_t host_ms);
 
+  // --- Pause, the same for every front end ---
+  // The front end maps each press of its pause keys (not their repeats)
+  // to toggle_pause, from the source of keys they belong to: P and the
+  // Pause key on the keyboard, Back/Select on a gamepad, the touch pad's
+  // Pause control (InputSource::Touch), and its menu's Pause command (from
+  // the source the player plays with). Their presses and releases never go
+  // to key_down or key_up. It calls pause by itself when it is hidden or
+  // minimised, and does not resume when shown again: the player goes on.
+  // After each of these calls it takes the damage, as after every event.
+  //
+  // pause: every key of every source is let go first (the game gets its
+  // KeyUps, as on focus loss; a replay keeps its own), then the game stops:
+  // no timer of the form fires, no key repeats, next_wake() gives nothing,
+  // and no key, touch or pad press reaches the game, a replay being watched
+  // included. The host clock runs on, the form's does not: on resume the
+  // game goes on from the moment it stopped, so the recording is the same
+  // game, wait for wait, and the time paused is in none of its waits.
+  // A key held across the pause is the game's again when pressed again
+  // (the keyboard's own repeat does that).
+  //
+  // Only the pause keys go on (resume); other keys are swallowed, so a
+  // key knocked by mistake starts nothing. Start (the menu's or F2) and
+  // Stop go on where their item is enabled and run at once, on the game as
+  // it stood: Stop while paused shows the title, not paused. Exit still
+  // ends, and so does close.
+  //
+  // While paused the playfield shows, over its middle, a black box with
+  // "Paused" and the key that goes on for `source` (pause_labels in
+  // host/pause.h): labels() gives it as three labels after the game's, and
+  // take_damage() its place when it comes and when it goes, so a front end
+  // draws it as it draws every label, with nothing of its own.
+  void pause(InputSource source, std::int64_t host_ms);
+  void resume(std::int64_t host_ms);
+  void toggle_pause(InputSource source, std::int64_t host_ms);
+  bool paused() const { return paused_by_ && !ended(); }
+
   // --- What the front end shows ---
   // When the front end must wake next (host clock); nothing while no timer
-  // runs and no key repeats, and once the program has ended.
+  // runs and no key repeats, while paused, and once the program has ended.
   std::optional<std::int64_t> next_wake() const;
   // Exit ran or the host was closed: the front end ends.
   bool ended() const { return closed_ || session_.ended(); }
@@ -122,7 +158,9 @@ class Host {
   void advance(std::int64_t host_ms);
   // What follows every event: the end of the replay, the end of the game.
   void after_event();
-  bool deaf() const { return ended() || replaying(); }
+  bool deaf() const { return ended() || replaying() || paused(); }
+  // Whether Start or Stop, asked while paused, would reach the game.
+  bool goes_on(MenuCommand command) const;
 
   std::optional<Recorder> recorder_;
   bool recording_finished_ = false;
@@ -134,6 +172,8 @@ class Host {
   // Which sources hold F2, so that its repeats start nothing.
   std::array<bool, kInputSources.size()> holds_start_{};
   bool closed_ = false;
+  std::optional<InputSource> paused_by_;  // while paused: the source that paused
+  bool cover_changed_ = false;            // the pause came or went since take_damage()
 
   Frame frame_;
   std::vector<PixelRect> damage_;

@@ -110,7 +110,8 @@ class Session {
   // runs or once the program has ended.
   std::optional<std::int64_t> next_wake() const;
   // From now on the form's clock follows the host's from where it stands,
-  // whatever the host clock reads: after a replay played at its own pace.
+  // whatever the host clock reads: after a replay played at its own pace,
+  // after a pause (the host's time paused is then in none of the form's).
   void follow_host(std::int64_t host_ms) { offset_ = host_ms - now(); }
   // The form's clock, and the host clock minus the form's.
   std::int64_t now() const { return form_->now(); }
