@@ -482,7 +482,6 @@
     fingers.clear();
     fingersOn.clear();
     touchKeys.forEach((b) => b.classList.remove('held'));
-    padHeld.clear();
     _zw_focus_lost(host());
     afterEvent();
   }
@@ -631,58 +630,37 @@
 
   // --- Gamepads: the gamepad's source of keys ---
   //
-  // The standard mapping: the d-pad (buttons 12 to 15) and the left stick
-  // are the arrows, the bottom face button (0) is space, Start (9) is F2.
-  // Pads are read once a frame, and only while one is connected.
-  const STICK_DEAD_ZONE = 0.5;
-  const padHeld = new Set();
+  // The pads of the standard mapping are read as they are, the d-pad
+  // (buttons 12 to 15), the bottom face button (0), Start (9) and the left
+  // stick, and handed to the host, whose rule makes them keys. Pads are
+  // read once a frame, and only while one is connected.
   let padFrame = 0;
 
-  function padCodes() {
-    const codes = new Set();
+  function connectedPads() {
     const pads = navigator.getGamepads ? Array.from(navigator.getGamepads()) : [];
-    for (const g of pads) {
-      if (!g || !g.connected) continue;
-      const on = (k) => !!(g.buttons[k] && (g.buttons[k].pressed || g.buttons[k].value > 0.5));
-      const ax = g.axes[0] || 0;
-      const ay = g.axes[1] || 0;
-      if (on(12) || ay < -STICK_DEAD_ZONE) codes.add(KEY.Up);
-      if (on(13) || ay > STICK_DEAD_ZONE) codes.add(KEY.Down);
-      if (on(14) || ax < -STICK_DEAD_ZONE) codes.add(KEY.Left);
-      if (on(15) || ax > STICK_DEAD_ZONE) codes.add(KEY.Right);
-      if (on(0)) codes.add(KEY.Space);
-      if (on(9)) codes.add(KEY.F2);
-    }
-    return codes;
-  }
-
-  function padsConnected() {
-    const pads = navigator.getGamepads ? Array.from(navigator.getGamepads()) : [];
-    return pads.some((g) => g && g.connected);
+    return pads.filter((g) => g && g.connected);
   }
 
   function readPads() {
     padFrame = 0;
-    const now = padsConnected() ? padCodes() : new Set();
+    const pads = connectedPads();
     if (!ended && !menuOpen) {
-      let changed = false;
-      for (const c of Array.from(padHeld)) {
-        if (now.has(c)) continue;
-        padHeld.delete(c);
-        _zw_key_up(SOURCE.gamepad, c, host());
-        changed = true;
+      const held = [false, false, false, false, false, false];  // up, down, left, right, south, start
+      let x = 0;
+      let y = 0;
+      for (const g of pads) {
+        [12, 13, 14, 15, 0, 9].forEach((b, k) => {
+          if (g.buttons[b] && g.buttons[b].pressed) held[k] = true;
+        });
+        // Of several pads, the stick leaning furthest.
+        const ax = g.axes[0] || 0;
+        const ay = g.axes[1] || 0;
+        if (Math.abs(ax) > Math.abs(x)) x = ax;
+        if (Math.abs(ay) > Math.abs(y)) y = ay;
       }
-      for (const c of now) {
-        if (padHeld.has(c)) continue;
-        padHeld.add(c);
-        _zw_key_down(SOURCE.gamepad, c, host());
-        changed = true;
-      }
-      if (changed) afterEvent();
-    } else {
-      padHeld.clear();
+      if (_zw_pad(...held, x, y, host())) afterEvent();
     }
-    if (padsConnected()) padFrame = requestAnimationFrame(readPads);
+    if (pads.length) padFrame = requestAnimationFrame(readPads);
   }
 
   function watchPads() {

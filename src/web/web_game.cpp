@@ -145,6 +145,24 @@ EMSCRIPTEN_KEEPALIVE void zw_key_up(int source, int code, double host_ms) {
   if (game && zorbin::source_of(source, s)) game->host().key_up(s, code, ms(host_ms));
 }
 
+// The page's gamepads as it read them (any pad's d-pad, bottom face button
+// and Start, the left stick leaning furthest; all at rest once none is
+// connected): the host makes them keys. 1 when a key went down or up.
+EMSCRIPTEN_KEEPALIVE int zw_pad(int up, int down, int left, int right, int south, int start,
+                                double stick_x, double stick_y, double host_ms) {
+  if (!game) return 0;
+  zorbin::PadState s;
+  s.up = up != 0;
+  s.down = down != 0;
+  s.left = left != 0;
+  s.right = right != 0;
+  s.south = south != 0;
+  s.start = start != 0;
+  s.stick_x = stick_x;
+  s.stick_y = stick_y;
+  return game->host().pad(s, ms(host_ms)) ? 1 : 0;
+}
+
 // The page lost the focus or went out of sight.
 EMSCRIPTEN_KEEPALIVE void zw_focus_lost(double host_ms) {
   if (game) game->host().focus_lost(ms(host_ms));

@@ -104,7 +104,7 @@ void Gamepads::rescan() {
   }
   if (pads_.empty()) {
     read_.stop();
-    give(keys_.release_all());
+    sink_(PadState{});
   } else {
     if (!read_.isActive()) read_.start();
     read();
@@ -137,12 +137,8 @@ void Gamepads::read() {
     if (std::abs(x) > std::abs(s.stick_x)) s.stick_x = x;
     if (std::abs(y) > std::abs(s.stick_y)) s.stick_y = y;
   }
-  give(keys_.update(s));
+  sink_(s);
   if (lost) rescan();
-}
-
-void Gamepads::give(const std::vector<PadKeys::Change>& changes) {
-  for (const PadKeys::Change& c : changes) sink_(c.code, c.down);
 }
 
 }  // namespace zorbin

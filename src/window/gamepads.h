@@ -1,6 +1,7 @@
 // Gamepads through SDL's game controller API (input only, no SDL video):
-// what their d-pads, left sticks, bottom face buttons and Start buttons do
-// goes to a sink as the game's key codes. Nothing polls while no pad is
+// their d-pads, left sticks, bottom face buttons and Start buttons are read
+// into a PadState for a sink, which hands it to the host (Host::pad, which
+// makes them keys). Nothing polls while no pad is
 // connected: a watch on /dev/input wakes the event loop when a device comes
 // or goes, and only then is SDL asked what is attached. While a pad is
 // connected a timer reads the pads kReadIntervalMs apart.
@@ -19,7 +20,7 @@ namespace zorbin {
 
 class Gamepads : public QObject {
  public:
-  using Sink = std::function<void(int code, bool down)>;
+  using Sink = std::function<void(const PadState& state)>;
   static constexpr int kReadIntervalMs = 16;
 
   explicit Gamepads(Sink sink);
@@ -36,19 +37,17 @@ class Gamepads : public QObject {
   // Opens the pads that came and drops those gone, what a device's coming
   // or going on /dev/input makes it do.
   void rescan();
-  // Reads the connected pads and gives the keys that changed.
+  // Reads the connected pads into the sink.
   void read();
 
  private:
   void deviceEvent();
   // Adds the watch on /dev/input; false while there is none.
   bool watchInput();
-  void give(const std::vector<PadKeys::Change>& changes);
 
   Sink sink_;
   bool available_ = false;
   std::vector<void*> pads_;  // SDL_GameController*, kept out of this header
-  PadKeys keys_;
   QTimer read_;
   int watch_fd_ = -1;
   bool watching_input_ = false;

@@ -10,9 +10,10 @@
     that game replays in the native driver with every expect holding;
     screenshots in portrait and landscape (SHOTS-DIR);
   - a scripted gamepad (navigator.getGamepads, connected by its event):
-    Start starts a game, the d-pad walks, the bottom button jumps; with no
-    pad connected the title screen sets no timer, and once the pad goes the
-    page stops reading it;
+    Start starts a game, the d-pad walks, the bottom button jumps, the stick
+    presses past half way and lets go only under 0.3 (0.60 -> 0.45 holds
+    Right, 0.20 lets go); with no pad connected the title screen sets no
+    timer, and once the pad goes the page stops reading it;
   - the full-screen control: full screen and back, and the playfield sharp,
     pixel by pixel against the 1x frame, at a whole and at an in-between
     scale.
@@ -262,6 +263,29 @@ def gamepad(server):
         time.sleep(0.5)
         d.execute_script("__pad.axes[0] = -0.2")  # inside the dead zone: let go
         time.sleep(0.3)
+
+        # The stick's margin, the host's rule: past half way presses Right,
+        # back to 0.45 holds it, under 0.3 lets go.
+        def presses(c):
+            lines = page(d, "window.zorbinPage.recording()").splitlines()
+            return lines.count("keydown " + c), lines.count("keyup " + c)
+
+        def lean(x, want, what):
+            d.execute_script("__pad.axes[0] = %s; __pad.timestamp++" % x)
+            if not webcheck.until(50, 0.1, lambda: presses("39") == want):
+                fail("the stick at %s: %s (keydown, keyup 39: %s, not %s)"
+                     % (x, what, presses("39"), want))
+
+        down, up = presses("39")
+        lean(0.6, (down + 1, up), "Right not pressed")
+        frames = page(d, "window.__frames")
+        # Read a good many times at 0.45: Right stays held.
+        d.execute_script("__pad.axes[0] = 0.45; __pad.timestamp++")
+        if not webcheck.until(100, 0.1, lambda: page(d, "window.__frames") >= frames + 30):
+            fail("the page stopped reading the pad")
+        if presses("39") != (down + 1, up):
+            fail("the stick back at 0.45 let go of Right: %s" % (presses("39"),))
+        lean(0.2, (down + 1, up + 1), "Right not let go")
         script = page(d, "window.zorbinPage.recording()")
         lines = script.splitlines()
         for c in ("39", "32", "37"):

@@ -23,7 +23,7 @@ class GamepadTest : public ::testing::Test {
   void SetUp() override {
     win = std::make_unique<GameWindow>(host, [this] { return clock; });
     win->showCentred();
-    pads = std::make_unique<Gamepads>([this](int code, bool down) { win->gamepadKey(code, down); });
+    pads = std::make_unique<Gamepads>([this](const PadState& s) { win->gamepad(s); });
     ASSERT_TRUE(pads->available());
   }
   void TearDown() override {
