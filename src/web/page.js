@@ -667,6 +667,17 @@
     if (!padFrame) padFrame = requestAnimationFrame(readPads);
   }
 
+  // A browser listening for pads polls for them all the time, a page at
+  // rest included: the page listens only once it has the user's attention
+  // (a key, a touch, a click), and then looks for a pad already plugged in.
+  const ATTENTION = ['keydown', 'pointerdown', 'mousedown', 'touchstart'];
+  function listenForPads() {
+    for (const type of ATTENTION) removeEventListener(type, listenForPads, true);
+    addEventListener('gamepadconnected', watchPads);
+    addEventListener('gamepaddisconnected', watchPads);
+    watchPads();
+  }
+
   // --- The whole screen ---
 
   function fullScreen() {
@@ -816,8 +827,7 @@
       });
     }
     document.addEventListener('fullscreenchange', showFullScreen);
-    addEventListener('gamepadconnected', watchPads);
-    addEventListener('gamepaddisconnected', watchPads);
+    for (const type of ATTENTION) addEventListener(type, listenForPads, true);
     if (coarse.matches) showTouch(true, false);
     if (typeof ResizeObserver === 'function') {
       const observer = new ResizeObserver((entries) => resized(entries[0]));

@@ -13,7 +13,9 @@
     Start starts a game, the d-pad walks, the bottom button jumps, the stick
     presses past half way and lets go only under 0.3 (0.60 -> 0.45 holds
     Right, 0.20 lets go); with no pad connected the title screen sets no
-    timer, and once the pad goes the page stops reading it;
+    timer, the page listens for no pad until the user's first click, key
+    or touch (a pad plugged in before it is read from then on), and once
+    the pad goes the page stops reading it;
   - the full-screen control: full screen and back, and the playfield sharp,
     pixel by pixel against the 1x frame, at a whole and at an in-between
     scale.
@@ -46,6 +48,12 @@ window.__padButton = (k, on) => {
 };
 navigator.getGamepads = () => [__pad.connected ? __pad : null];
 window.__frames = 0;
+// What the page listens for: a gamepad listener makes the browser poll.
+window.__listening = [];
+(() => {
+  const listen = window.addEventListener.bind(window);
+  window.addEventListener = (type, ...rest) => { __listening.push(type); return listen(type, ...rest); };
+})();
 (() => {
   const raf = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (f) => { __frames++; return raf(f); };
@@ -245,8 +253,26 @@ def gamepad(server):
         after = page(d, "[window.__frames, window.zorbinPage.stats.wakes]")
         if before != after or page(d, "window.zorbinPage.wakeArmed()"):
             fail("the title screen with no pad woke the page: %s -> %s" % (before, after))
+        # Until the page has the user's attention it does not listen for
+        # pads (the browser would poll for them): a pad plugged in is not read.
+        listening = page(d, "__listening.filter((t) => t.startsWith('gamepad'))")
+        if listening:
+            fail("the page at rest listens for %s" % listening)
         d.execute_script("__pad.connected = true;"
                          "dispatchEvent(new Event('gamepadconnected'))")
+        time.sleep(1)
+        if page(d, "window.__frames") != after[0]:
+            fail("the page read a pad before it had the user's attention")
+        # A click on the playfield: the pad plugged in is found and read.
+        p = playfield(d)
+        for kind in ("mousePressed", "mouseReleased"):
+            d.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                "type": kind, "x": p["x"] + 10, "y": p["y"] + 10, "button": "left",
+                "clickCount": 1})
+        if not webcheck.until(50, 0.1, lambda: page(d, "window.__frames") > after[0] + 5):
+            fail("after a click the page does not read the pad plugged in")
+        if not page(d, "__listening.includes('gamepadconnected')"):
+            fail("after a click the page does not listen for pads")
 
         def hold(k, seconds):
             d.execute_script("__padButton(%d, true)" % k)
