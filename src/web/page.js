@@ -10,9 +10,12 @@
 // screen's resolution. Keys come from the keyboard, the touch controls and
 // gamepads, each the host's source of its own.
 //
-// ZorbinKeys (the form's key codes by name) and ZorbinSources (the host's
-// sources of keys) come from the game's own tables, in a script made when
-// the page is built.
+// ZorbinKeys (the form's key codes by name), ZorbinSources (the host's
+// sources of keys) and the rest of what the page reads of the wasm (the
+// frame's size, the status bits, the menu's commands, the replay's states
+// and the layout of the records in its memory: ZorbinFrame, ZorbinStatus,
+// ZorbinMenu, ZorbinReplay, ZorbinLabel, ZorbinDamage, ZorbinPlace) come
+// from the game's own tables, in a script made when the page is built.
 (function () {
   'use strict';
 
@@ -32,8 +35,11 @@
     }
   }
 
-  const W = 650;
-  const H = 505;
+  const W = ZorbinFrame.width;
+  const H = ZorbinFrame.height;
+  const STATUS = ZorbinStatus;
+  const MENU = ZorbinMenu;
+  const REPLAY = ZorbinReplay;
 
   const KEY = ZorbinKeys;
   const SOURCE = ZorbinSources;
@@ -118,22 +124,34 @@
     document.getElementById('again').focus();
   }
 
+  // The menu's items and the touch controls' Start and Stop name their
+  // commands (data-menu); each gets its number as the wasm knows it
+  // (data-command).
+  for (const el of document.querySelectorAll('[data-menu]')) {
+    el.dataset.command = MENU[el.dataset.menu];
+  }
+
+  // Whether the command of a menu item or a touch control is enabled.
+  function enabled(status, el) {
+    return (status & (STATUS.menu << Number(el.dataset.command))) !== 0;
+  }
+
   // After anything reached the session: the menu, the screen, the next wake.
   function afterEvent() {
     const status = _zw_status();
-    if (status & 1) {
+    if (status & STATUS.ended) {
       endProgram();
       return;
     }
-    fileButton.disabled = !(status & 2);
-    items.forEach((item, k) => {
-      const on = (status & (4 << k)) !== 0;
+    fileButton.disabled = !(status & STATUS.file);
+    items.forEach((item) => {
+      const on = enabled(status, item);
       item.classList.toggle('disabled', !on);
       item.setAttribute('aria-disabled', String(!on));
     });
     if (fileButton.disabled) closeMenu();
     showTouchCommands(status);
-    showReplay((status >> 5) & 3);
+    showReplay((status >> STATUS.replayShift) & STATUS.replayMask);
     paintChanges();
     rearm();
   }
@@ -169,7 +187,8 @@
   // when the memory has grown (its old buffer is then gone).
   function frameView() {
     if (!frame || frame.data.buffer !== HEAPU8.buffer) {
-      frame = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, _zw_frame(), W * H * 4), W, H);
+      frame = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, _zw_frame(), ZorbinFrame.bytes),
+                            W, H);
     }
     return frame;
   }
@@ -206,8 +225,10 @@
     const portrait = dw <= ah;
     const band = touchShown && portrait ? Math.min(Math.round(TOUCH_BAND * dpr), ah >> 1) : 0;
     const side = touchShown && !portrait ? Math.min(Math.round(TOUCH_SIDE * dpr), dw >> 2) : 0;
-    const p = HEAPF64.subarray(_zw_place(dw - 2 * side, ah - band, wholeOnly ? 1 : 0) >> 3);
-    const [px, py, w, h, whole, upscale, scale] = p.slice(0, 7);
+    const at = _zw_place(dw - 2 * side, ah - band, wholeOnly ? 1 : 0) >> 3;
+    const p = (field) => HEAPF64[at + ZorbinPlace[field]];
+    const [px, py, w, h, upscale, scale] = ['x', 'y', 'width', 'height', 'upscale', 'scale'].map(p);
+    const whole = p('whole');
     const x = side + px;
     // In portrait the playfield stands at the top, the controls below it.
     const y = y0 + (band ? 0 : py);
@@ -252,14 +273,14 @@
   function paintChanges() {
     const n = _zw_take_damage();
     if (!n) return;
-    const d = _zw_damage() >> 2;
+    const D = ZorbinDamage;
     const rects = [];
     frameView();
-    for (let k = 0; k < n; k++) {
-      const r = HEAP32.subarray(d + 4 * k, d + 4 * k + 4);
+    for (let k = 0, at = _zw_damage() >> 2; k < n; k++, at += D.words) {
+      const r = [D.x, D.y, D.width, D.height].map((field) => HEAP32[at + field]);
       bctx.putImageData(frame, 0, 0, r[0], r[1], r[2], r[3]);
       if (!view.whole) copyToBig(r[0], r[1], r[2], r[3]);
-      rects.push([r[0], r[1], r[2], r[3]]);
+      rects.push(r);
     }
     present(rects);
   }
@@ -345,17 +366,18 @@
   // The labels over the pictures, where the rectangles say or all of them.
   function drawLabels(rects) {
     const n = _zw_list_labels(view.scale);
-    const base = _zw_labels() >> 2;
+    const L = ZorbinLabel;
     labelPictures.length = Math.min(labelPictures.length, n);
     const s = view.scale;
     // Between whole scales the pictures reach two device pixels past their
     // rectangles: a label beside one is drawn again too.
     const m = view.whole ? 0 : Math.ceil(2 / s);
-    for (let k = 0; k < n; k++) {
-      const [x, y, w, h, rgb, , bold, italic, at, length] =
-          HEAP32.subarray(base + 10 * k, base + 10 * k + 10);
+    for (let k = 0, base = _zw_labels() >> 2; k < n; k++, base += L.words) {
+      const [x, y, w, h, rgb, bold, italic, at, length] =
+          [L.x, L.y, L.width, L.height, L.rgb, L.bold, L.italic, L.caption, L.captionLength]
+              .map((field) => HEAP32[base + field]);
       if (rects && !rects.some((r) => meets(r, x - m, y - m, w + 2 * m, h + 2 * m))) continue;
-      const px = HEAPF32[base + 10 * k + 5];
+      const px = HEAPF32[base + L.fontPixels];
       const bx = Math.round(view.x + x * s);
       const by = Math.round(view.y + y * s);
       const bw = Math.round(view.x + (x + w) * s) - bx;
@@ -387,7 +409,7 @@
   // --- Recordings ---
 
   function textOut(length) {
-    const at = _zw_text(-1);
+    const at = _zw_text_at();
     return decoder.decode(HEAPU8.subarray(at, at + length));
   }
 
@@ -462,12 +484,15 @@
     if (state === replayShown) return;
     replayShown = state;
     document.title = textOut(_zw_title());
-    if (state === 3) {
+    if (state === REPLAY.differs) {
       replayStatus.textContent = 'The replay differs from the recording: ' +
           textOut(_zw_replay_failure());
     } else {
-      replayStatus.textContent = ['', 'Playing the recording\u2026',
-        'The replay went as recorded; the game is yours.'][state];
+      replayStatus.textContent = {
+        [REPLAY.none]: '',
+        [REPLAY.playing]: 'Playing the recording\u2026',
+        [REPLAY.played]: 'The replay went as recorded; the game is yours.',
+      }[state];
     }
   }
 
@@ -532,7 +557,7 @@
   const actions = document.getElementById('actions');
   const touchToggle = document.getElementById('touch-toggle');
   const touchKeys = Array.from(touch.querySelectorAll('[data-key]'));
-  const touchCommands = Array.from(touch.querySelectorAll('[data-command]'));
+  const touchCommands = Array.from(touch.querySelectorAll('[data-menu]'));
   let touchShown = false;
   let touchPinned = false;  // shown by the user's toggle: a key leaves them
   const fingers = new Map();  // pointerId -> the code its button presses
@@ -583,7 +608,7 @@
     if (!button || !touch.contains(button)) return;
     e.preventDefault();
     if (ended) return;
-    if (button.dataset.command !== undefined) {
+    if (button.dataset.menu !== undefined) {
       if (!button.disabled) command(Number(button.dataset.command));
       return;
     }
@@ -624,7 +649,7 @@
   // Start and Stop as the menu has them.
   function showTouchCommands(status) {
     touchCommands.forEach((b) => {
-      b.disabled = !(status & (4 << Number(b.dataset.command)));
+      b.disabled = !enabled(status, b);
     });
   }
 
