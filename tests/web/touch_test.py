@@ -291,27 +291,29 @@ def gamepad(server):
         time.sleep(0.3)
 
         # The stick's margin, the host's rule: past half way presses Right,
-        # back to 0.45 holds it, under 0.3 lets go.
+        # back to 0.45 holds it (held, it repeats as a key does), under 0.3
+        # lets go.
         def presses(c):
             lines = page(d, "window.zorbinPage.recording()").splitlines()
             return lines.count("keydown " + c), lines.count("keyup " + c)
 
-        def lean(x, want, what):
+        def lean(x):
             d.execute_script("__pad.axes[0] = %s; __pad.timestamp++" % x)
-            if not webcheck.until(50, 0.1, lambda: presses("39") == want):
-                fail("the stick at %s: %s (keydown, keyup 39: %s, not %s)"
-                     % (x, what, presses("39"), want))
 
         down, up = presses("39")
-        lean(0.6, (down + 1, up), "Right not pressed")
+        lean(0.6)
+        if not webcheck.until(50, 0.1, lambda: presses("39")[0] > down):
+            fail("the stick at 0.6 did not press Right: %s" % (presses("39"),))
         frames = page(d, "window.__frames")
         # Read a good many times at 0.45: Right stays held.
-        d.execute_script("__pad.axes[0] = 0.45; __pad.timestamp++")
+        lean(0.45)
         if not webcheck.until(100, 0.1, lambda: page(d, "window.__frames") >= frames + 30):
             fail("the page stopped reading the pad")
-        if presses("39") != (down + 1, up):
+        if presses("39")[1] != up:
             fail("the stick back at 0.45 let go of Right: %s" % (presses("39"),))
-        lean(0.2, (down + 1, up + 1), "Right not let go")
+        lean(0.2)
+        if not webcheck.until(50, 0.1, lambda: presses("39")[1] == up + 1):
+            fail("the stick at 0.2 did not let go of Right: %s" % (presses("39"),))
         script = page(d, "window.zorbinPage.recording()")
         lines = script.splitlines()
         for c in ("39", "32", "37"):
