@@ -1,7 +1,7 @@
 // Writes the web page's half of the interface to the game's wasm, from the
 // tables and records the game itself uses, as a script the page loads
 // before its own: the form's key codes and the host's sources of keys by
-// name, the frame's size, the status word's bits, the menu's commands, the
+// name, the labels' families, the frame's size, the status word's bits, the menu's commands, the
 // replay's states, and where each field of the records the wasm lays out
 // in its memory stands (web/page_interface.h):
 //
@@ -103,6 +103,15 @@ int main(int argc, char** argv) {
   }
   out += "});\n";
 
+  // The labels' families, in the order they are looked for.
+  out += "var ZorbinLabelFamilies = Object.freeze([";
+  comma = "";
+  for (std::string_view family : zorbin::kLabelFamilies) {
+    out += comma + std::string("'") + std::string(family) + "'";
+    comma = ", ";
+  }
+  out += "]);\n";
+
   // The records: how many words each takes, and at which word each field is.
   using W = std::int32_t;
   out += object("ZorbinLabel", {{"words", sizeof(LabelOut) / sizeof(W)},
@@ -112,7 +121,7 @@ int main(int argc, char** argv) {
                                 {"height", word<W>(offsetof(LabelOut, height))},
                                 {"rgb", word<W>(offsetof(LabelOut, rgb))},
                                 {"fontPixels", word<float>(offsetof(LabelOut, font_pixels))},
-                                {"bold", word<W>(offsetof(LabelOut, bold))},
+                                {"weight", word<W>(offsetof(LabelOut, weight))},
                                 {"italic", word<W>(offsetof(LabelOut, italic))},
                                 {"caption", word<W>(offsetof(LabelOut, caption))},
                                 {"captionLength", word<W>(offsetof(LabelOut, caption_length))}});

@@ -164,7 +164,8 @@ const std::vector<LabelView>& Host::labels(const PixelRect& clip, double scale) 
   for (const DrawLabel& l : draw_labels_) {
     const LabelStyle& s = *l.style;
     const double at_1x = std::round(s.points * 96.0 / 72.0);
-    labels_.push_back({l.caption, l.box, s.colour, at_1x * scale, s.bold, s.italic});
+    labels_.push_back({l.caption, l.box, s.colour, at_1x * scale, s.bold, s.italic,
+                       s.bold ? kLabelWeightBold : kLabelWeightNormal});
   }
   return labels_;
 }

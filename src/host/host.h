@@ -34,6 +34,14 @@ enum class ReplayState : std::uint8_t {
   Differs,  // an expect line of it did not hold (replay_failure() says which)
 };
 
+// The labels' typeface, the same for every front end: the first of these
+// families that is installed (Arial Black has one face, its black, which
+// it gives at any weight asked for).
+inline constexpr std::string_view kLabelFamilies[] = {"Arial Black", "DejaVu Sans"};
+// The face's weight, on the scale of CSS and of Qt's QFont::Weight.
+inline constexpr int kLabelWeightNormal = 400;
+inline constexpr int kLabelWeightBold = 700;
+
 // A label to draw: an opaque black box, the caption at its top left in the
 // label's colour, clipped to the box.
 struct LabelView {
@@ -45,6 +53,7 @@ struct LabelView {
   // density of 15 twips to a pixel), whole pixels at 1x, times the scale.
   double font_pixels;
   bool bold, italic;
+  int weight;  // kLabelWeightBold for a bold label, else kLabelWeightNormal
 };
 
 class Host {

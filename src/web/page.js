@@ -18,10 +18,11 @@
 //
 // ZorbinKeys (the form's key codes by name), ZorbinSources (the host's
 // sources of keys) and the rest of what the page reads of the wasm (the
-// frame's size, the status bits, the menu's commands, the replay's states
-// and the layout of the records in its memory: ZorbinFrame, ZorbinStatus,
-// ZorbinMenu, ZorbinReplay, ZorbinLabel, ZorbinDamage, ZorbinPlace) come
-// from the game's own tables, in a script made when the page is built.
+// labels' families, the frame's size, the status bits, the menu's commands,
+// the replay's states and the layout of the records in its memory:
+// ZorbinLabelFamilies, ZorbinFrame, ZorbinStatus, ZorbinMenu, ZorbinReplay,
+// ZorbinLabel, ZorbinDamage, ZorbinPlace) come from the game's own tables,
+// in a script made when the page is built.
 
 function setting(name) {
   try {

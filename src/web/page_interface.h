@@ -17,7 +17,8 @@ struct LabelOut {
   std::int32_t x, y, width, height;  // playfield pixels
   std::int32_t rgb;                  // 0xRRGGBB
   float font_pixels;                 // the face's size in device pixels
-  std::int32_t bold, italic;
+  std::int32_t weight;               // kLabelWeightBold or kLabelWeightNormal
+  std::int32_t italic;
   std::int32_t caption;  // address of the caption's UTF-8 bytes
   std::int32_t caption_length;
 };

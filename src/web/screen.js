@@ -198,6 +198,10 @@ function labelPicture(k, key, bw, bh, font, colour, caption) {
   return c;
 }
 
+// The labels' typeface by the host's rule: the first of its families that
+// is installed, the browser's sans-serif where none is.
+const LABEL_FACES = ZorbinLabelFamilies.map((f) => '"' + f + '"').concat(['sans-serif']).join(', ');
+
 // The labels over the pictures, where the rectangles say or all of them.
 function drawLabels(rects) {
   const n = _zw_list_labels(view.scale);
@@ -208,8 +212,8 @@ function drawLabels(rects) {
   // rectangles: a label beside one is drawn again too.
   const m = view.whole ? 0 : Math.ceil(2 / s);
   for (let k = 0, base = _zw_labels() >> 2; k < n; k++, base += L.words) {
-    const [x, y, w, h, rgb, bold, italic, at, length] =
-        [L.x, L.y, L.width, L.height, L.rgb, L.bold, L.italic, L.caption, L.captionLength]
+    const [x, y, w, h, rgb, weight, italic, at, length] =
+        [L.x, L.y, L.width, L.height, L.rgb, L.weight, L.italic, L.caption, L.captionLength]
             .map((field) => HEAP32[base + field]);
     if (rects && !rects.some((r) => meets(r, x - m, y - m, w + 2 * m, h + 2 * m))) continue;
     const px = HEAPF32[base + L.fontPixels];
@@ -218,8 +222,7 @@ function drawLabels(rects) {
     const bw = Math.round(view.x + (x + w) * s) - bx;
     const bh = Math.round(view.y + (y + h) * s) - by;
     if (bw <= 0 || bh <= 0) continue;
-    const font = (italic ? 'italic ' : '') + (bold ? '900 ' : '400 ') + px +
-        'px "Arial Black", "DejaVu Sans", sans-serif';
+    const font = (italic ? 'italic ' : '') + weight + ' ' + px + 'px ' + LABEL_FACES;
     const colour = '#' + rgb.toString(16).padStart(6, '0');
     const caption = decoder.decode(HEAPU8.subarray(at, at + length));
     const key = [bw, bh, font, colour, caption].join('\n');

@@ -78,7 +78,7 @@ class WebGame {
     for (const LabelView& l : host_.labels(kPlayfieldRect, scale)) {
       labels_.push_back({l.box.x, l.box.y, l.box.width, l.box.height,
                          (l.colour.r << 16) | (l.colour.g << 8) | l.colour.b,
-                         static_cast<float>(l.font_pixels), l.bold, l.italic,
+                         static_cast<float>(l.font_pixels), l.weight, l.italic,
                          address(l.caption.data()), static_cast<std::int32_t>(l.caption.size())});
     }
     return static_cast<int>(labels_.size());
