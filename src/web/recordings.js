@@ -34,8 +34,11 @@ function saveRecording(e) {
   if (!ended) canvas.focus();
 }
 
-function megabytes(n) {
-  return (n / (1024 * 1024)).toFixed(1) + ' MiB';
+// Two sizes to set side by side: in MiB, or in bytes where the rounded
+// figures would be the same.
+function sizes(n, m) {
+  const megabytes = (k) => (k / (1024 * 1024)).toFixed(1) + ' MiB';
+  return megabytes(n) === megabytes(m) ? [n + ' bytes', m + ' bytes'] : [megabytes(n), megabytes(m)];
 }
 
 // Plays a recording on a new program run, as the window's --replay does.
@@ -44,8 +47,9 @@ function megabytes(n) {
 async function playRecording(file) {
   replayStatus.textContent = '';
   if (file.size > MAX_RECORDING) {
-    say(file.name + ' is ' + megabytes(file.size) + ', larger than the ' +
-        megabytes(MAX_RECORDING) + ' a recording may have here (zorbin-sim plays it)');
+    const [size, limit] = sizes(file.size, MAX_RECORDING);
+    say(file.name + ' is ' + size + ', larger than the ' + limit +
+        ' a recording may have here (zorbin-sim plays it)');
     return;
   }
   let bytes;
