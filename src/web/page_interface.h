@@ -22,20 +22,20 @@ struct LabelOut {
   std::int32_t caption;  // address of the caption's UTF-8 bytes
   std::int32_t caption_length;
 };
-static_assert(sizeof(LabelOut) == 10 * 4);
+static_assert(sizeof(LabelOut) == 10 * sizeof(std::int32_t));
 
 // One place where the frame changed, in playfield pixels (32-bit words).
 struct DamageOut {
   std::int32_t x, y, width, height;
 };
-static_assert(sizeof(DamageOut) == 4 * 4);
+static_assert(sizeof(DamageOut) == 4 * sizeof(std::int32_t));
 
 // Where the playfield goes (zw_place), as doubles: device pixels, whole 1
 // or 0, the whole scale to draw at and the scale.
 struct PlaceOut {
   double x, y, width, height, whole, upscale, scale;
 };
-static_assert(sizeof(PlaceOut) == 7 * 8);
+static_assert(sizeof(PlaceOut) == 7 * sizeof(double));
 
 // The bits of zw_status.
 inline constexpr int kStatusEnded = 1 << 0;  // the program has ended
