@@ -1,9 +1,13 @@
-// A gamepad's buttons and left stick as the game's keys.
+// A gamepad's buttons and left stick as the game's keys: the one rule every
+// front end hands its pads' state to.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/gamepad.h"
+#include "host/host.h"
 
 namespace zorbin {
 namespace {
@@ -15,19 +19,23 @@ TEST(PadKeys, ButtonsAreTheArrowsSpaceAndF2) {
   PadState s;
   s.right = true;
   s.south = true;
-  EXPECT_EQ(pad.update(s), (Changes{{39, true}, {32, true}}));
+  EXPECT_EQ(pad.update(s), (Changes{{kKeyRight, true}, {kKeySpace, true}}));
   EXPECT_EQ(pad.update(s), Changes{});
   s.right = false;
   s.up = true;
   s.start = true;
   // Releases before presses.
-  EXPECT_EQ(pad.update(s), (Changes{{39, false}, {38, true}, {113, true}}));
+  EXPECT_EQ(pad.update(s), (Changes{{kKeyRight, false}, {kKeyUp, true}, {kKeyF2, true}}));
   s = {};
   s.left = s.down = true;
-  EXPECT_EQ(pad.update(s),
-            (Changes{{38, false}, {32, false}, {113, false}, {37, true}, {40, true}}));
-  EXPECT_EQ(pad.release_all(), (Changes{{37, false}, {40, false}}));
-  EXPECT_EQ(pad.release_all(), Changes{});
+  EXPECT_EQ(pad.update(s), (Changes{{kKeyUp, false},
+                                    {kKeySpace, false},
+                                    {kKeyF2, false},
+                                    {kKeyLeft, true},
+                                    {kKeyDown, true}}));
+  // A pad at rest (or none) lets go of everything.
+  EXPECT_EQ(pad.update(PadState{}), (Changes{{kKeyLeft, false}, {kKeyDown, false}}));
+  EXPECT_EQ(pad.update(PadState{}), Changes{});
 }
 
 TEST(PadKeys, TheStickPressesPastHalfWayAndLetsGoUnderAThird) {
@@ -39,9 +47,15 @@ TEST(PadKeys, TheStickPressesPastHalfWayAndLetsGoUnderAThird) {
     double x;
     Changes want;
   } steps[] = {
-      {0.2, {}},  {0.49, {}},           {0.51, {{39, true}}},
-      {0.4, {}},  {0.31, {}},           {0.29, {{39, false}}},
-      {0.45, {}}, {-0.6, {{37, true}}}, {0.6, {{37, false}, {39, true}}},
+      {0.2, {}},
+      {0.49, {}},
+      {0.51, {{kKeyRight, true}}},
+      {0.4, {}},
+      {0.31, {}},
+      {0.29, {{kKeyRight, false}}},
+      {0.45, {}},
+      {-0.6, {{kKeyLeft, true}}},
+      {0.6, {{kKeyLeft, false}, {kKeyRight, true}}},
   };
   for (const auto& step : steps) {
     s.stick_x = step.x;
@@ -51,16 +65,45 @@ TEST(PadKeys, TheStickPressesPastHalfWayAndLetsGoUnderAThird) {
   s = {};
   s.stick_y = 0.9;
   s.down = true;
-  EXPECT_EQ(pad.update(s), (Changes{{39, false}, {40, true}}));
+  EXPECT_EQ(pad.update(s), (Changes{{kKeyRight, false}, {kKeyDown, true}}));
   s.stick_y = 0;
   EXPECT_EQ(pad.update(s), Changes{});
   s.down = false;
   s.stick_y = -0.9;
-  EXPECT_EQ(pad.update(s), (Changes{{40, false}, {38, true}}));
-  // The pad gone: the stick's lean is forgotten too.
-  EXPECT_EQ(pad.release_all(), (Changes{{38, false}}));
-  s = {};
-  EXPECT_EQ(pad.update(s), Changes{});
+  EXPECT_EQ(pad.update(s), (Changes{{kKeyDown, false}, {kKeyUp, true}}));
+}
+
+// The host holds the rule: what a front end hands it reaches the game as
+// the gamepad's keys, in the recording like any other.
+TEST(HostPad, TheStickHoldsThroughItsMarginAndStartIsStart) {
+  std::vector<std::string> lines;
+  Host host(7, [&lines](std::string_view line) {
+    if (line.starts_with("key") || line.starts_with("menu")) lines.emplace_back(line);
+    return true;
+  });
+  PadState s;
+  s.start = true;
+  EXPECT_TRUE(host.pad(s, 100));
+  s.start = false;
+  EXPECT_TRUE(host.pad(s, 150));
+  EXPECT_FALSE(host.menu_state().start);
+  s.stick_x = 0.60;
+  EXPECT_TRUE(host.pad(s, 200));
+  s.stick_x = 0.45;
+  EXPECT_FALSE(host.pad(s, 250));
+  const std::vector<std::string> held = {"menu start", "keydown 39"};
+  EXPECT_EQ(lines, held);
+  s.stick_x = 0.20;
+  EXPECT_TRUE(host.pad(s, 300));
+  EXPECT_EQ(lines.back(), "keyup 39");
+
+  // Focus lost lets go; the pad's button still held presses again.
+  s.south = true;
+  host.pad(s, 400);
+  host.focus_lost(450);
+  EXPECT_TRUE(host.pad(s, 500));
+  const std::vector<std::string> tail(lines.end() - 3, lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"keydown 32", "keyup 32", "keydown 32"}));
 }
 
 }  // namespace

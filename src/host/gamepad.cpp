@@ -17,7 +17,7 @@ std::vector<PadKeys::Change> PadKeys::update(const PadState& now) {
   stick_right_ = lean(stick_right_, now.stick_x);
   stick_up_ = lean(stick_up_, -now.stick_y);
   stick_down_ = lean(stick_down_, now.stick_y);
-  const std::array<bool, 6> want = {
+  const std::array<bool, kCodes.size()> want = {
       now.left || stick_left_, now.up || stick_up_, now.right || stick_right_,
       now.down || stick_down_, now.south,           now.start};
   std::vector<Change> changes;
@@ -30,11 +30,6 @@ std::vector<PadKeys::Change> PadKeys::update(const PadState& now) {
     }
   }
   return changes;
-}
-
-std::vector<PadKeys::Change> PadKeys::release_all() {
-  stick_left_ = stick_right_ = stick_up_ = stick_down_ = false;
-  return update(PadState{});
 }
 
 }  // namespace zorbin

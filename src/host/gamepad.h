@@ -3,14 +3,19 @@
 // Start is F2 (which the host makes Start). The stick presses an arrow when
 // it leans past kStickPress of its way and lets go only back under
 // kStickRelease, so a stick resting near the edge of its dead zone does not
-// chatter.
+// chatter. A front end only reads its pads into a PadState and hands it to
+// Host::pad; the host keeps a PadKeys and presses and lets go of the keys.
 #pragma once
 
 #include <array>
 #include <vector>
 
+#include "playfield/key_codes.h"
+
 namespace zorbin {
 
+// What a front end reads of its pads, merged into one (any button held, the
+// stick leaning furthest). No pad at all is the state of a pad at rest.
 struct PadState {
   bool up = false, down = false, left = false, right = false;  // the d-pad
   bool south = false;                                          // the bottom face button
@@ -29,15 +34,15 @@ class PadKeys {
     bool operator==(const Change&) const = default;
   };
   // The keys that go down or up as the pad goes to `now`: releases first,
-  // then presses, each in the order of the codes.
+  // then presses, each in the order of kCodes.
   std::vector<Change> update(const PadState& now);
-  // Every key of the pad up (the pad went away); what to release.
-  std::vector<Change> release_all();
+
+  // The pad's keys, in the order they are given.
+  static constexpr std::array<int, 6> kCodes = {kKeyLeft, kKeyUp,    kKeyRight,
+                                                kKeyDown, kKeySpace, kKeyF2};
 
  private:
-  // The codes: Left, Up, Right, Down, Space, F2.
-  static constexpr std::array<int, 6> kCodes = {37, 38, 39, 40, 32, 113};
-  std::array<bool, 6> held_{};
+  std::array<bool, kCodes.size()> held_{};
   // Which way the stick counts as leaning, with hysteresis.
   bool stick_left_ = false, stick_right_ = false, stick_up_ = false, stick_down_ = false;
 };

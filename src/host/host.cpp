@@ -80,10 +80,23 @@ void Host::key_up(InputSource source, int code, std::int64_t host_ms) {
   after_event();
 }
 
+bool Host::pad(const PadState& state, std::int64_t host_ms) {
+  const std::vector<PadKeys::Change> changes = pad_keys_.update(state);
+  for (const PadKeys::Change& c : changes) {
+    if (c.down) {
+      key_down(InputSource::Gamepad, c.code, host_ms);
+    } else {
+      key_up(InputSource::Gamepad, c.code, host_ms);
+    }
+  }
+  return !changes.empty();
+}
+
 void Host::focus_lost(std::int64_t host_ms) {
   if (deaf()) return;
   advance(host_ms);
   sources_.release_all();
+  pad_keys_ = {};
   holds_start_ = {};
   session_.release_keys();
   after_event();
@@ -198,7 +211,8 @@ const std::vector<LabelView>& Host::labels(const PixelRect& clip, double scale) 
   for (const DrawLabel& l : draw_labels_) {
     const LabelStyle& s = *l.style;
     const double at_1x = std::round(s.points * 96.0 / 72.0);
-    labels_.push_back({l.caption, l.box, s.colour, at_1x * scale, s.bold, s.italic});
+    labels_.push_back({l.caption, l.box, s.colour, at_1x * scale, s.bold, s.italic,
+                       s.bold ? kLabelWeightBold : kLabelWeightNormal});
   }
   return labels_;
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/frame.h"
+#include "host/gamepad.h"
 #include "host/input.h"
 #include "recording/replay.h"
 #include "session/session.h"
@@ -33,6 +34,14 @@ enum class ReplayState : std::uint8_t {
   Differs,  // an expect line of it did not hold (replay_failure() says which)
 };
 
+// The labels' typeface, the same for every front end: the first of these
+// families that is installed (Arial Black has one face, its black, which
+// it gives at any weight asked for).
+inline constexpr std::string_view kLabelFamilies[] = {"Arial Black", "DejaVu Sans"};
+// The face's weight, on the scale of CSS and of Qt's QFont::Weight.
+inline constexpr int kLabelWeightNormal = 400;
+inline constexpr int kLabelWeightBold = 700;
+
 // A label to draw: an opaque black box, the caption at its top left in the
 // label's colour, clipped to the box.
 struct LabelView {
@@ -44,6 +53,7 @@ struct LabelView {
   // density of 15 twips to a pixel), whole pixels at 1x, times the scale.
   double font_pixels;
   bool bold, italic;
+  int weight;  // kLabelWeightBold for a bold label, else kLabelWeightNormal
 };
 
 class Host {
@@ -70,7 +80,12 @@ class Host {
   // Start, never a key of the game.
   void key_down(InputSource source, int code, std::int64_t host_ms);
   void key_up(InputSource source, int code, std::int64_t host_ms);
-  // The front end lost the focus: every source lets go of every key.
+  // The front end's pads as it read them now (a PadState at rest once none
+  // is connected): the gamepad source presses and lets go of their keys by
+  // the one rule of gamepad.h. True when a key went down or up.
+  bool pad(const PadState& state, std::int64_t host_ms);
+  // The front end lost the focus: every source lets go of every key, and
+  // a pad's button still held presses again at the next reading.
   void focus_lost(std::int64_t host_ms);
   void menu(MenuCommand command, std::int64_t host_ms);
   // The front end goes (its window was closed, it was told to end): no
@@ -169,6 +184,7 @@ class Host {
   std::optional<Replay> replay_;
   std::function<void()> replay_done_;
   KeySources sources_;
+  PadKeys pad_keys_;
   // Which sources hold F2, so that its repeats start nothing.
   std::array<bool, kInputSources.size()> holds_start_{};
   bool closed_ = false;

@@ -25,20 +25,14 @@
 #include "host/host.h"
 #include "host/scale.h"
 #include "recording/replay.h"
+#include "web/page_interface.h"
 
 namespace zorbin {
 namespace {
 
-// What the page reads of one label (32-bit words, in this order).
-struct LabelOut {
-  std::int32_t x, y, width, height;  // playfield pixels
-  std::int32_t rgb;                  // 0xRRGGBB
-  float font_pixels;                 // the face's size in device pixels
-  std::int32_t bold, italic;
-  std::int32_t caption;  // address of the caption's UTF-8 bytes
-  std::int32_t caption_length;
-};
-static_assert(sizeof(LabelOut) == 10 * 4);
+using page::DamageOut;
+using page::LabelOut;
+using page::PlaceOut;
 
 std::int32_t address(const void* p) {
   return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(p));
@@ -67,16 +61,15 @@ class WebGame {
     return text_ + tail;
   }
 
-  // The places where the frame changed; returns how many (their x, y,
-  // width, height are at damage()).
+  // The places where the frame changed; returns how many (at damage()).
   int take_damage() {
     damage_.clear();
     for (const PixelRect& r : host_.take_damage()) {
-      damage_.insert(damage_.end(), {r.x, r.y, r.width, r.height});
+      damage_.push_back({r.x, r.y, r.width, r.height});
     }
-    return static_cast<int>(damage_.size() / 4);
+    return static_cast<int>(damage_.size());
   }
-  const std::int32_t* damage() const { return damage_.data(); }
+  const DamageOut* damage() const { return damage_.data(); }
 
   // The visible labels in drawing order, their faces for `scale` device
   // pixels a playfield pixel; returns how many (at labels()).
@@ -85,7 +78,7 @@ class WebGame {
     for (const LabelView& l : host_.labels(kPlayfieldRect, scale)) {
       labels_.push_back({l.box.x, l.box.y, l.box.width, l.box.height,
                          (l.colour.r << 16) | (l.colour.g << 8) | l.colour.b,
-                         static_cast<float>(l.font_pixels), l.bold, l.italic,
+                         static_cast<float>(l.font_pixels), l.weight, l.italic,
                          address(l.caption.data()), static_cast<std::int32_t>(l.caption.size())});
     }
     return static_cast<int>(labels_.size());
@@ -96,7 +89,7 @@ class WebGame {
   std::string text_;  // the recording's lines so far
   std::string* target_ = &text_;
   Host host_;
-  std::vector<std::int32_t> damage_;
+  std::vector<DamageOut> damage_;
   std::vector<LabelOut> labels_;
 };
 
@@ -145,26 +138,43 @@ EMSCRIPTEN_KEEPALIVE void zw_key_up(int source, int code, double host_ms) {
   if (game && zorbin::source_of(source, s)) game->host().key_up(s, code, ms(host_ms));
 }
 
+// The page's gamepads as it read them (any pad's d-pad, bottom face button
+// and Start, the left stick leaning furthest; all at rest once none is
+// connected): the host makes them keys. 1 when a key went down or up.
+EMSCRIPTEN_KEEPALIVE int zw_pad(int up, int down, int left, int right, int south, int start,
+                                double stick_x, double stick_y, double host_ms) {
+  if (!game) return 0;
+  zorbin::PadState s;
+  s.up = up != 0;
+  s.down = down != 0;
+  s.left = left != 0;
+  s.right = right != 0;
+  s.south = south != 0;
+  s.start = start != 0;
+  s.stick_x = stick_x;
+  s.stick_y = stick_y;
+  return game->host().pad(s, ms(host_ms)) ? 1 : 0;
+}
+
 // The page lost the focus or went out of sight.
 EMSCRIPTEN_KEEPALIVE void zw_focus_lost(double host_ms) {
   if (game) game->host().focus_lost(ms(host_ms));
 }
 
-// 0 Start, 1 Stop, 2 Exit.
+// A command of the menu (page_interface.h's kMenuNames).
 EMSCRIPTEN_KEEPALIVE void zw_menu(int command, double host_ms) {
-  if (!game || command < 0 || command > 2) return;
+  if (!game || command < 0 || command >= static_cast<int>(std::size(zorbin::page::kMenuNames))) {
+    return;
+  }
   game->host().menu(static_cast<zorbin::MenuCommand>(command), ms(host_ms));
 }
 
-// Bit 0: the program has ended; bits 1 to 4: File, Start, Stop, Exit
-// enabled; bits 5 and 6: the replay's state (0 none, 1 playing, 2 played
-// as recorded, 3 it differs from the recording).
+// The program's state as page_interface.h's status bits say: ended, the
+// menu's items enabled, the replay's state.
 EMSCRIPTEN_KEEPALIVE int zw_status() {
-  if (!game) return 1;
+  if (!game) return zorbin::page::kStatusEnded;
   const zorbin::Host& host = game->host();
-  const zorbin::MenuState m = host.menu_state();
-  return (host.ended() ? 1 : 0) | (m.file ? 2 : 0) | (m.start ? 4 : 0) | (m.stop ? 8 : 0) |
-         (m.exit ? 16 : 0) | (static_cast<int>(host.replay_state()) << 5);
+  return zorbin::page::status_bits(host.ended(), host.menu_state(), host.replay_state());
 }
 
 // When the page must wake next (host clock), or -1 while nothing is due.
@@ -177,7 +187,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* zw_frame() {
   return game ? game->host().frame().pixels() : nullptr;
 }
 EMSCRIPTEN_KEEPALIVE int zw_take_damage() { return game ? game->take_damage() : 0; }
-EMSCRIPTEN_KEEPALIVE const std::int32_t* zw_damage() { return game ? game->damage() : nullptr; }
+EMSCRIPTEN_KEEPALIVE const void* zw_damage() { return game ? game->damage() : nullptr; }
 // The labels with their faces for `scale` device pixels a playfield pixel.
 EMSCRIPTEN_KEEPALIVE int zw_list_labels(double scale) {
   return game ? game->list_labels(scale) : 0;
@@ -185,28 +195,27 @@ EMSCRIPTEN_KEEPALIVE int zw_list_labels(double scale) {
 EMSCRIPTEN_KEEPALIVE const void* zw_labels() { return game ? game->labels() : nullptr; }
 
 // Where the playfield goes in an area of width x height device pixels, by
-// the host's one rule: x, y, width, height, whole (1 or 0), upscale and the
-// scale, as doubles.
-EMSCRIPTEN_KEEPALIVE const double* zw_place(int width, int height, int whole_only) {
-  static double out[7];
+// the host's one rule (a PlaceOut).
+EMSCRIPTEN_KEEPALIVE const void* zw_place(int width, int height, int whole_only) {
+  static zorbin::page::PlaceOut out;
   const zorbin::Placement p = zorbin::place_playfield(width, height, whole_only != 0);
-  const double values[7] = {static_cast<double>(p.x),
-                            static_cast<double>(p.y),
-                            static_cast<double>(p.width),
-                            static_cast<double>(p.height),
-                            p.whole ? 1.0 : 0.0,
-                            static_cast<double>(p.upscale),
-                            p.scale};
-  std::copy(std::begin(values), std::end(values), std::begin(out));
-  return out;
+  out = {static_cast<double>(p.x),
+         static_cast<double>(p.y),
+         static_cast<double>(p.width),
+         static_cast<double>(p.height),
+         p.whole ? 1.0 : 0.0,
+         static_cast<double>(p.upscale),
+         p.scale};
+  return &out;
 }
 
-// The text buffer: the page writes `length` bytes there, or reads
-// zw_text_length() bytes from it.
+// The text buffer: the page writes `length` bytes at zw_text(length), or
+// reads zw_text_length() bytes at zw_text_at().
 EMSCRIPTEN_KEEPALIVE char* zw_text(int length) {
-  if (length >= 0) text.assign(static_cast<std::size_t>(length), '\0');
+  text.assign(static_cast<std::size_t>(std::max(length, 0)), '\0');
   return text.data();
 }
+EMSCRIPTEN_KEEPALIVE char* zw_text_at() { return text.data(); }
 EMSCRIPTEN_KEEPALIVE int zw_text_length() { return static_cast<int>(text.size()); }
 
 // The recording of the game so far into the text buffer; returns its length.

@@ -548,14 +548,8 @@ void GameWindow::keyReleased(const QKeyEvent& event) {
   afterEvent();
 }
 
-void GameWindow::gamepadKey(int code, bool down) {
-  if (stopped_) return;
-  if (down) {
-    host_.key_down(InputSource::Gamepad, code, clock_());
-  } else {
-    host_.key_up(InputSource::Gamepad, code, clock_());
-  }
-  afterEvent();
+void GameWindow::gamepad(const PadState& state) {
+  if (!stopped_ && host_.pad(state, clock_())) afterEvent();
 }
 
 void GameWindow::focusLost() {

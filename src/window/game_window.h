@@ -83,8 +83,8 @@ class GameWindow : public QMainWindow {
   // clock first (SIGTERM, SIGINT).
   void closeProgram();
 
-  // A gamepad's key (Gamepads' sink): pressed or let go.
-  void gamepadKey(int code, bool down);
+  // The pads as Gamepads read them, handed to the host.
+  void gamepad(const PadState& state);
 
   // Full screen on or off, back to the window's own size and place after.
   void setFullScreen(bool on);

@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 namespace zorbin {
 
@@ -21,7 +23,12 @@ double axis(SDL_GameController* c, SDL_GameControllerAxis a) {
 
 }  // namespace
 
-Gamepads::Gamepads(Sink sink) : sink_(std::move(sink)) {
+Gamepads::Gamepads(Sink sink, std::string input_dir)
+    : sink_(std::move(sink)), input_dir_(std::move(input_dir)) {
+  const std::size_t slash = input_dir_.find_last_of('/');
+  parent_dir_ = slash == std::string::npos ? "." : slash == 0 ? "/" : input_dir_.substr(0, slash);
+  input_name_ = slash == std::string::npos ? input_dir_ : input_dir_.substr(slash + 1);
+
   // SDL leaves the program's signals alone and starts no thread of its own:
   // the HID drivers would.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -43,10 +50,7 @@ Gamepads::Gamepads(Sink sink) : sink_(std::move(sink)) {
   connect(&settle_, &QTimer::timeout, this, [this] { rescan(); });
 
   watch_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  // Without any input device yet there may be no /dev/input: /dev is
-  // watched until it comes.
-  if (watch_fd_ >= 0 &&
-      (watchInput() || inotify_add_watch(watch_fd_, "/dev", IN_CREATE | IN_MOVED_TO) >= 0)) {
+  if (watch_fd_ >= 0 && (watchInput() || parent_watch_ >= 0)) {
     watch_ = std::make_unique<QSocketNotifier>(watch_fd_, QSocketNotifier::Read);
     connect(watch_.get(), &QSocketNotifier::activated, this, [this] { deviceEvent(); });
   } else if (watch_fd_ >= 0) {
@@ -65,17 +69,53 @@ Gamepads::~Gamepads() {
 }
 
 bool Gamepads::watchInput() {
-  watching_input_ =
-      inotify_add_watch(watch_fd_, "/dev/input",
-                        IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_TO | IN_MOVED_FROM) >= 0;
-  return watching_input_;
+  if (input_watch_ < 0) {
+    input_watch_ = inotify_add_watch(watch_fd_, input_dir_.c_str(),
+                                     IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_TO |
+                                         IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF);
+  }
+  if (input_watch_ >= 0) {
+    // The folder is here: its parent's many other events wake nobody.
+    if (parent_watch_ >= 0) inotify_rm_watch(watch_fd_, parent_watch_);
+    parent_watch_ = -1;
+    return true;
+  }
+  // The folder is missing: its parent is watched until it comes. It may
+  // have come between the two looks: one more.
+  if (parent_watch_ < 0) {
+    parent_watch_ = inotify_add_watch(watch_fd_, parent_dir_.c_str(), IN_CREATE | IN_MOVED_TO);
+    if (parent_watch_ >= 0) return watchInput();
+  }
+  return false;
 }
 
 void Gamepads::deviceEvent() {
-  std::array<char, 4096> buffer{};
-  while (::read(watch_fd_, buffer.data(), buffer.size()) > 0) {
+  alignas(inotify_event) std::array<char, 4096> buffer{};
+  bool changed = false;
+  ssize_t n = 0;
+  while ((n = ::read(watch_fd_, buffer.data(), buffer.size())) > 0) {
+    for (ssize_t at = 0; at < n;) {
+      inotify_event e{};
+      std::memcpy(&e, buffer.data() + at, sizeof e);
+      const char* name_at = buffer.data() + at + sizeof e;
+      const std::string_view name(name_at, e.len ? strnlen(name_at, e.len) : 0);
+      at += static_cast<ssize_t>(sizeof e + e.len);
+      if (input_watch_ >= 0 && e.wd == input_watch_) {
+        changed = true;
+        // The folder removed or moved away: the kernel drops its watch
+        // (IN_IGNORED), or it would follow the folder elsewhere.
+        if (e.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+          if (!(e.mask & IN_IGNORED)) inotify_rm_watch(watch_fd_, input_watch_);
+          input_watch_ = -1;
+        }
+      } else if (parent_watch_ >= 0 && e.wd == parent_watch_ && name == input_name_) {
+        changed = true;  // the folder is back
+      }
+    }
   }
-  if (!watching_input_ && !watchInput()) return;
+  if (input_watch_ < 0) watchInput();
+  if (!changed) return;
+  ++device_changes_;
   rescan();
   // The device's permissions and SDL's own view of it may follow a little
   // after the node appears.
@@ -104,7 +144,7 @@ void Gamepads::rescan() {
   }
   if (pads_.empty()) {
     read_.stop();
-    give(keys_.release_all());
+    sink_(PadState{});
   } else {
     if (!read_.isActive()) read_.start();
     read();
@@ -137,12 +177,8 @@ void Gamepads::read() {
     if (std::abs(x) > std::abs(s.stick_x)) s.stick_x = x;
     if (std::abs(y) > std::abs(s.stick_y)) s.stick_y = y;
   }
-  give(keys_.update(s));
+  sink_(s);
   if (lost) rescan();
-}
-
-void Gamepads::give(const std::vector<PadKeys::Change>& changes) {
-  for (const PadKeys::Change& c : changes) sink_(c.code, c.down);
 }
 
 }  // namespace zorbin

@@ -321,7 +321,7 @@ int window_main(int argc, char** argv) {
   GameWindow window(host, [&since_load] { return since_load.elapsed(); });
   window.setWholeScales(options.whole_scales);
 #ifdef ZORBIN_GAMEPADS
-  Gamepads gamepads([&window](int code, bool down) { window.gamepadKey(code, down); });
+  Gamepads gamepads([&window](const PadState& state) { window.gamepad(state); });
 #endif
   if (qEnvironmentVariable("ZORBIN_REPORT_FIRST_FRAME") == QLatin1String("1")) {
     window.setFirstPaintHook([] {

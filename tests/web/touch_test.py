@@ -10,9 +10,12 @@
     that game replays in the native driver with every expect holding;
     screenshots in portrait and landscape (SHOTS-DIR);
   - a scripted gamepad (navigator.getGamepads, connected by its event):
-    Start starts a game, the d-pad walks, the bottom button jumps; with no
-    pad connected the title screen sets no timer, and once the pad goes the
-    page stops reading it;
+    Start starts a game, the d-pad walks, the bottom button jumps, the stick
+    presses past half way and lets go only under 0.3 (0.60 -> 0.45 holds
+    Right, 0.20 lets go); with no pad connected the title screen sets no
+    timer, the page listens for no pad until the user's first click, key
+    or touch (a pad plugged in before it is read from then on), and once
+    the pad goes the page stops reading it;
   - the full-screen control: full screen and back, and the playfield sharp,
     pixel by pixel against the 1x frame, at a whole and at an in-between
     scale.
@@ -45,6 +48,12 @@ window.__padButton = (k, on) => {
 };
 navigator.getGamepads = () => [__pad.connected ? __pad : null];
 window.__frames = 0;
+// What the page listens for: a gamepad listener makes the browser poll.
+window.__listening = [];
+(() => {
+  const listen = window.addEventListener.bind(window);
+  window.addEventListener = (type, ...rest) => { __listening.push(type); return listen(type, ...rest); };
+})();
 (() => {
   const raf = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (f) => { __frames++; return raf(f); };
@@ -244,8 +253,26 @@ def gamepad(server):
         after = page(d, "[window.__frames, window.zorbinPage.stats.wakes]")
         if before != after or page(d, "window.zorbinPage.wakeArmed()"):
             fail("the title screen with no pad woke the page: %s -> %s" % (before, after))
+        # Until the page has the user's attention it does not listen for
+        # pads (the browser would poll for them): a pad plugged in is not read.
+        listening = page(d, "__listening.filter((t) => t.startsWith('gamepad'))")
+        if listening:
+            fail("the page at rest listens for %s" % listening)
         d.execute_script("__pad.connected = true;"
                          "dispatchEvent(new Event('gamepadconnected'))")
+        time.sleep(1)
+        if page(d, "window.__frames") != after[0]:
+            fail("the page read a pad before it had the user's attention")
+        # A click on the playfield: the pad plugged in is found and read.
+        p = playfield(d)
+        for kind in ("mousePressed", "mouseReleased"):
+            d.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                "type": kind, "x": p["x"] + 10, "y": p["y"] + 10, "button": "left",
+                "clickCount": 1})
+        if not webcheck.until(50, 0.1, lambda: page(d, "window.__frames") > after[0] + 5):
+            fail("after a click the page does not read the pad plugged in")
+        if not page(d, "__listening.includes('gamepadconnected')"):
+            fail("after a click the page does not listen for pads")
 
         def hold(k, seconds):
             d.execute_script("__padButton(%d, true)" % k)
@@ -262,6 +289,31 @@ def gamepad(server):
         time.sleep(0.5)
         d.execute_script("__pad.axes[0] = -0.2")  # inside the dead zone: let go
         time.sleep(0.3)
+
+        # The stick's margin, the host's rule: past half way presses Right,
+        # back to 0.45 holds it (held, it repeats as a key does), under 0.3
+        # lets go.
+        def presses(c):
+            lines = page(d, "window.zorbinPage.recording()").splitlines()
+            return lines.count("keydown " + c), lines.count("keyup " + c)
+
+        def lean(x):
+            d.execute_script("__pad.axes[0] = %s; __pad.timestamp++" % x)
+
+        down, up = presses("39")
+        lean(0.6)
+        if not webcheck.until(50, 0.1, lambda: presses("39")[0] > down):
+            fail("the stick at 0.6 did not press Right: %s" % (presses("39"),))
+        frames = page(d, "window.__frames")
+        # Read a good many times at 0.45: Right stays held.
+        lean(0.45)
+        if not webcheck.until(100, 0.1, lambda: page(d, "window.__frames") >= frames + 30):
+            fail("the page stopped reading the pad")
+        if presses("39")[1] != up:
+            fail("the stick back at 0.45 let go of Right: %s" % (presses("39"),))
+        lean(0.2)
+        if not webcheck.until(50, 0.1, lambda: presses("39")[1] == up + 1):
+            fail("the stick at 0.2 did not let go of Right: %s" % (presses("39"),))
         script = page(d, "window.zorbinPage.recording()")
         lines = script.splitlines()
         for c in ("39", "32", "37"):

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,7 +27,7 @@ class GamepadTest : public ::testing::Test {
   void SetUp() override {
     win = std::make_unique<GameWindow>(host, [this] { return clock; });
     win->showCentred();
-    pads = std::make_unique<Gamepads>([this](int code, bool down) { win->gamepadKey(code, down); });
+    pads = std::make_unique<Gamepads>([this](const PadState& s) { win->gamepad(s); });
     ASSERT_TRUE(pads->available());
   }
   void TearDown() override {
@@ -103,6 +107,43 @@ TEST_F(GamepadTest, APadStartsAGameWalksAndJumps) {
   EXPECT_EQ(keys, (Keys{{'d', 37}, {'u', 37}}));
   EXPECT_EQ(pads->connected(), 0);
   EXPECT_FALSE(pads->reading());
+}
+
+// The watch on the input devices' folder, pointed at a folder of a test's
+// own: missing at first, made, removed (the kernel drops the watch on it)
+// and made again, a device coming into it is seen each time it is there.
+TEST(GamepadWatch, FollowsTheDevicesFolderAsItGoesAndComes) {
+  std::string dir_template =
+      (std::filesystem::temp_directory_path() / "zorbin-pads-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir_template.data()), nullptr);
+  const std::filesystem::path dir = dir_template;
+  const std::filesystem::path input = dir / "input";
+  Gamepads pads([](const PadState&) {}, input.string());
+  ASSERT_TRUE(pads.available());
+  // Whatever the machine's load, within a generous deadline.
+  const auto until = [](const auto& probe) {
+    const QDeadlineTimer deadline(20000);
+    while (!probe() && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return probe();
+  };
+  const auto device_comes = [&](const char* name) {
+    const int seen = pads.deviceChanges();
+    std::ofstream(input / name).put('\n');
+    return until([&] { return pads.deviceChanges() > seen; });
+  };
+
+  EXPECT_FALSE(pads.watchingInput());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::filesystem::create_directory(input);
+    EXPECT_TRUE(until([&] { return pads.watchingInput(); }));
+    EXPECT_TRUE(device_comes("event0"));
+    std::filesystem::remove_all(input);
+    EXPECT_TRUE(until([&] { return !pads.watchingInput(); }));
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
