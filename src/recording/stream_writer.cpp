@@ -136,13 +136,16 @@ std::optional<std::string> StreamWriter::write_out(const std::string& lines) {
     auto until = stalled_since ? *stalled_since + stall_ : Clock::time_point::max();
     {
       const std::lock_guard lock(mutex_);
+      if (failed_) return error_;  // the queue passed its bound meanwhile
       if (closing_) until = std::min(until, end_by_);
     }
     if (now >= until) return std::string("the reader stopped");
     if (!stalled_since) continue;
-    pollfd p{fd_, POLLOUT, 0};
+    // Until the reader takes bytes, its time is up, or the stream fails
+    // meanwhile (the failure's byte wakes it).
+    pollfd p[2] = {{fd_, POLLOUT, 0}, {failure_pipe_[0], POLLIN, 0}};
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
-    ::poll(&p, 1, static_cast<int>(std::min<long long>(ms, 60000)));
+    ::poll(p, failure_pipe_[0] >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(ms, 60000)));
   }
   return std::nullopt;
 }
