@@ -77,6 +77,7 @@ exec 3<&-
 expects=
 for way in stdout fd; do
   piped=$work/piped-$way.zs
+  # shellcheck disable=SC2016  # the inner shell expands its own arguments
   if [ "$way" = stdout ]; then
     e2e_start_game bash -c 'set -o pipefail; "$0" --record /dev/stdout | cat >"$1"' "$game" "$piped"
   else
@@ -92,8 +93,9 @@ for way in stdout fd; do
   read -r first _ <<<"$(head -1 "$piped")"
   [ "$first" = seed ] || fail "the recording through /dev/$way begins with '$(head -1 "$piped")'"
   n=$(grep -c '^expect ' "$piped")
-  [ "$n" -gt 0 ] && [ "${expects:-$n}" -eq "$n" ] ||
+  if [ "$n" -eq 0 ] || [ "${expects:-$n}" -ne "$n" ]; then
     fail "the recording through /dev/$way has $n expect lines"
+  fi
   expects=$n
   "$sim" --no-trace "$piped" 2>"$work/sim.err"
   status=$?
