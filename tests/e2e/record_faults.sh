@@ -11,15 +11,18 @@
 #     recording arrives whole, with its expect lines, and replays;
 #   - a symbolic link to a regular file, as /dev/stdout is when standard
 #     output is a file, is refused even with --force: the link and the file
-#     stay as they were.
+#     stay as they were;
+#   - a disk that fails the recording's fsync at its end (FAIL-FSYNC, loaded
+#     into the program) is a failed write: said, and status 1.
 #
-#   record_faults.sh ZORBIN-REMAKE X11-CLOSE E2E-LOOK ZORBIN-SIM
+#   record_faults.sh ZORBIN-REMAKE X11-CLOSE E2E-LOOK ZORBIN-SIM FAIL-FSYNC
 set -u
 
 game=$1
 closer=$2
 looker=$3
 sim=$4
+fail_fsync=$5
 # shellcheck source-path=SCRIPTDIR source=common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -113,4 +116,17 @@ want="zorbin-remake: cannot record into '$work/stdout': a symbolic link to a reg
 [ -L "$work/stdout" ] || fail "--record --force replaced the link"
 [ "$(cat "$work/kept.zs")" = "keep me" ] || fail "--record --force through a link changed the file"
 
-echo "e2e: a stopped reader said in the title and on standard error, every end signal ending the program at once; pipes through /dev/stdout and /dev/fd/3 recorded whole ($expects expect lines); a link to a file refused"
+# --- The end of the recording not kept by the disk ---
+synced=$work/synced.zs
+# An address sanitizer's runtime otherwise insists on being loaded first.
+e2e_start_game env LD_PRELOAD="$fail_fsync" ZORBIN_FAIL_FSYNC="$synced" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" "$game" --record "$synced"
+xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
+xdotool key F2
+until_seen 50 stands_at 7500 6315 || fail "F2 did not start the game whose disk fails at the end"
+"$closer" "$window" || fail "could not ask the window to close"
+e2e_wait_exit "closing a game whose recording's fsync fails" 1
+grep -qF "cannot write the recording into '$synced': Input/output error (flushing it to the disk)" "$work/game.log" ||
+  fail "the failed fsync is not on standard error: $(tail -2 "$work/game.log")"
+
+echo "e2e: a stopped reader said in the title and on standard error, every end signal ending the program at once; pipes through /dev/stdout and /dev/fd/3 recorded whole ($expects expect lines); a link to a file refused; a failed fsync at the end said"
