@@ -1,10 +1,9 @@
 // Recordings as a user's data: the script reader's limits, a recording cut
 // short by a killed program, words of junk in messages, a recorder whose
-// disk fails, and the files --record writes and --replay reads.
+// disk fails, and the files --replay reads (the file --record writes has a
+// test program of its own, test_record_files.cpp).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -290,68 +289,6 @@ class Files : public ::testing::Test {
   std::filesystem::path dir;
 };
 
-TEST_F(Files, CheckingATargetChangesNothing) {
-  put(at("old.zs"), "keep me\n");
-  std::filesystem::create_symlink("nowhere.zs", at("dangling.zs"));
-  struct Case {
-    std::string name;
-    bool force;
-    std::string error;  // "" when it can be recorded into
-  };
-  const Case cases[] = {
-      {"new.zs", false, ""},
-      {"old.zs", false, "File exists (--force overwrites it)"},
-      {"old.zs", true, ""},
-      {"dangling.zs", false, "File exists (--force overwrites it)"},
-      {"dangling.zs", true, ""},
-      {"", false, "Is a directory"},
-      {"no/such/folder/x.zs", true, "No such file or directory"},
-      {"old.zs/x.zs", false, "Not a directory"},
-  };
-  for (const Case& c : cases) {
-    const auto error = RecordFile::check(at(c.name), c.force);
-    if (c.error.empty()) {
-      EXPECT_FALSE(error) << c.name << ": " << *error;
-    } else {
-      EXPECT_EQ(error.value_or(""), "cannot record into '" + at(c.name) + "': " + c.error)
-          << c.name;
-    }
-  }
-  EXPECT_EQ(names(), (std::vector<std::string>{"dangling.zs", "old.zs"}));
-  EXPECT_EQ(contents(at("old.zs")), "keep me\n");
-}
-
-TEST_F(Files, ForceReplacesALinkAndNotWhatItPointsTo) {
-  put(at("target.zs"), "precious\n");
-  std::filesystem::create_symlink("target.zs", at("link.zs"));
-  std::filesystem::create_symlink("nowhere.zs", at("dangling.zs"));
-  for (const char* name : {"link.zs", "dangling.zs"}) {
-    std::string error;
-    auto file = RecordFile::open(at(name), true, error);
-    ASSERT_TRUE(file) << error;
-    EXPECT_TRUE(file->write_line("seed 1"));
-    struct stat st {};
-    ASSERT_EQ(lstat(at(name).c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
-    EXPECT_EQ(contents(at(name)), "seed 1\n");
-  }
-  EXPECT_EQ(contents(at("target.zs")), "precious\n");
-  EXPECT_EQ(names(), (std::vector<std::string>{"dangling.zs", "link.zs", "target.zs"}))
-      << "the link's target was created, or a temporary file left";
-}
-
-TEST_F(Files, WithoutForceNoExistingNameIsTouched) {
-  put(at("old.zs"), "keep me\n");
-  std::filesystem::create_symlink("nowhere.zs", at("dangling.zs"));
-  for (const char* name : {"old.zs", "dangling.zs"}) {
-    std::string error;
-    EXPECT_FALSE(RecordFile::open(at(name), false, error)) << name;
-    EXPECT_NE(error.find("File exists"), std::string::npos) << error;
-  }
-  EXPECT_EQ(contents(at("old.zs")), "keep me\n");
-  EXPECT_EQ(names(), (std::vector<std::string>{"dangling.zs", "old.zs"}));
-}
-
 TEST_F(Files, NamesAreTheBytesGiven) {
   const std::string name = at("caf\xe9-\xff.zs");  // not UTF-8
   std::string error;
@@ -363,38 +300,6 @@ TEST_F(Files, NamesAreTheBytesGiven) {
   auto replay = ReplayFile::open(name, error);
   ASSERT_TRUE(replay) << error;
   EXPECT_EQ(check_script(*replay->read()).seed, 3U);
-}
-
-TEST_F(Files, AFailedWriteLeavesTheLastWholeLineAndNothingAfterIt) {
-  // A file size limit cuts a write short as a full disk does.
-  std::string error;
-  auto file = RecordFile::open(at("game.zs"), false, error);
-  ASSERT_TRUE(file) << error;
-  ASSERT_TRUE(file->write_line("seed 12345"));
-  ASSERT_TRUE(file->write_line("menu start"));
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 30;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool wrote = file->write_line("wait 1234567890");  // crosses the limit
-  const bool after = file->write_line("keydown 37");
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, old_handler);
-  EXPECT_FALSE(wrote);
-  EXPECT_FALSE(after);
-  EXPECT_TRUE(file->failed());
-  EXPECT_EQ(file->error(), std::strerror(EFBIG));
-  EXPECT_EQ(contents(at("game.zs")), "seed 12345\nmenu start\n");
-}
-
-TEST_F(Files, AFullDeviceFailsTheFirstWrite) {
-  std::string error;
-  auto file = RecordFile::open("/dev/full", true, error);
-  ASSERT_TRUE(file) << error;
-  EXPECT_FALSE(file->write_line("seed 1"));
-  EXPECT_EQ(file->error(), std::strerror(ENOSPC));
 }
 
 TEST_F(Files, AFifoIsRefusedWithoutWaitingForTheOtherEnd) {

@@ -6,6 +6,8 @@
 // program says the game can run (open()).
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,38 +17,85 @@
 
 namespace zorbin {
 
+class StreamWriter;
+
+// A file name for a message: every byte of it, with control bytes and
+// backslashes escaped as a script's bad words are, so that no escape
+// sequence in a name reaches the terminal.
+std::string quote_name(std::string_view name);
+
+// What --record writes into. A new name becomes a new file. With `force` an
+// existing regular file is replaced, its permissions and owner kept, by a
+// new file made beside it, which takes the name (in one rename) only once
+// its first line is written; other hard links to the old file keep the old
+// recording. A FIFO, a pipe or a terminal, named or reached through a
+// symbolic link (/dev/stdout, /dev/fd/N), is written into as a stream, with
+// or without `force`, and never makes the game wait. Anything else (a
+// directory, another device, a socket, a symbolic link to anything but a
+// stream) is refused with what it is.
 class RecordFile {
  public:
+  // A stream's reader that takes no byte for this long while lines wait,
+  // or leaves more than kMaxWaiting bytes waiting, has stopped.
+  static constexpr std::chrono::milliseconds kReaderStall{2000};
+  static constexpr std::size_t kMaxWaiting = std::size_t{1} << 20;
+
   // Whether `path` can be recorded into, changing nothing on disk: an error
-  // text when it cannot ("File exists (--force overwrites it)", ...).
+  // text when it cannot ("cannot record into 'X': File exists (--force
+  // overwrites it)", ...).
   static std::optional<std::string> check(const std::string& path, bool force);
 
-  // Creates the file. A new name is created as it is; with `force` an
-  // existing file (or a symbolic link: the link itself, never what it
-  // points to) is replaced by a new file in one rename, so a failure
-  // before this moment leaves it whole; a device or a FIFO is written as it
-  // stands. Nothing and an error text when it cannot.
+  // Opens the file (see the class). Nothing and an error text when it cannot.
   static std::unique_ptr<RecordFile> open(const std::string& path, bool force, std::string& error);
 
+  // finish(), when it was not called.
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  // Writes the line and its line end in one write, at once. When that
-  // fails (a full disk, a broken pipe), the file is cut back to its last
-  // whole line, nothing more is written and this returns false; error()
-  // says why.
+  // Writes the line and its line end in one write: into a file at once,
+  // into a stream through its queue, never waiting for the reader. When
+  // that fails (a full disk, a reader that stopped or went), a file is cut
+  // back to its last whole line, nothing more is written and this returns
+  // false (that time or, for a stream, the next); error() says why.
   bool write_line(std::string_view line);
-  bool failed() const { return failed_; }
-  const std::string& error() const { return error_; }
+
+  // For a stream, a descriptor that becomes readable once it has failed
+  // after write_line() said yes (its reader stopped or went), for the
+  // program's event loop to say so at once; -1 for a file, whose failures
+  // write_line() gives.
+  int failure_fd() const;
+
+  // The end of the recording: a stream's queue written (its reader given
+  // kReaderStall at most), a file and its folder flushed to the disk
+  // (fsync), the file closed; false when any of it fails, error() saying
+  // why. Nothing is written after it.
+  bool finish();
+
+  bool failed() const;
+  // Why it failed, in short ("No space left on device", "the reader stopped").
+  std::string error() const;
+  // The whole story for the user: "cannot write the recording into 'NAME':
+  // WHY; it holds the game up to its last whole line" (or "the old file is
+  // left as it was"), the name quoted.
+  std::string message() const;
 
  private:
-  explicit RecordFile(int fd, bool regular) : fd_(fd), regular_(regular) {}
+  RecordFile() = default;
+  bool write_file();
+  bool put_in_place();
+  void fail(std::string why);
 
-  int fd_;
-  bool regular_;
+  std::string shown_name_;
+  int fd_ = -1;
+  int folder_ = -1;        // a file's folder (O_PATH), for the rename and its fsync
+  std::string base_;       // the file's name in its folder
+  std::string temporary_;  // the new file's name there while it waits to replace the old
+  std::unique_ptr<StreamWriter> stream_;
   bool failed_ = false;
-  long long whole_ = 0;  // the bytes of the whole lines written
+  bool kept_old_ = false;  // the new file never took the name
+  bool finished_ = false;
+  long long whole_ = 0;  // the bytes of the whole lines written into a file
   std::string buf_;
   std::string error_;
 };

@@ -186,6 +186,7 @@ void display_message(QtMsgType type, const QMessageLogContext& context, const QS
 // SIGTERM, SIGINT, SIGHUP (the session's end) and SIGQUIT end the game as
 // its close button does, the recording finished. A broken pipe or a file
 // size limit is a write that fails and is reported, not the program's end.
+// No call is restarted after them: none waits on past an end signal.
 int signal_pipe[2] = {-1, -1};
 
 void on_signal(int) {
@@ -200,7 +201,7 @@ bool catch_signals() {
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = 0;
   for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     if (sigaction(sig, &action, nullptr) != 0) return false;
   }
@@ -292,6 +293,16 @@ int window_main(int argc, char** argv) {
   std::optional<std::string> record_error;  // why a line could not be written
   Host* recording_host = nullptr;
   Recorder::Sink write_record;
+  // Said once, at once; the game goes on, and the program's status says it.
+  const auto report_record_failure = [&] {
+    if (record_error || !record->failed()) return;
+    record_error = record->error();
+    std::fprintf(stderr, "%s: %s\n", kProgram, record->message().c_str());
+    if (recording_host) recording_host->recording_failed(*record_error);
+  };
+  const auto finish_record = [&] {
+    if (record && !record->finish()) report_record_failure();
+  };
   if (options.record) {
     std::string error;
     record = RecordFile::open(*options.record, options.force, error);
@@ -301,13 +312,7 @@ int window_main(int argc, char** argv) {
     }
     write_record = [&](std::string_view line) {
       if (record->write_line(line)) return true;
-      // Said at once; the game goes on, and the program's status says it.
-      std::fprintf(stderr,
-                   "%s: cannot write the recording into '%s': %s; it holds the game up to its "
-                   "last whole line\n",
-                   kProgram, options.record->c_str(), record->error().c_str());
-      record_error = record->error();
-      if (recording_host) recording_host->recording_failed(*record_error);
+      report_record_failure();
       return false;
     };
   }
@@ -320,6 +325,16 @@ int window_main(int argc, char** argv) {
   if (record_error) host.recording_failed(*record_error);
   GameWindow window(host, [&since_load] { return since_load.elapsed(); });
   window.setWholeScales(options.whole_scales);
+  std::optional<QSocketNotifier> record_notifier;
+  if (record && record->failure_fd() >= 0) {
+    // A stream whose reader stopped or went is found by its writer's thread.
+    record_notifier.emplace(record->failure_fd(), QSocketNotifier::Read);
+    QObject::connect(&*record_notifier, &QSocketNotifier::activated, &window, [&] {
+      record_notifier->setEnabled(false);
+      report_record_failure();
+      window.advanceToClock();
+    });
+  }
 #ifdef ZORBIN_GAMEPADS
   Gamepads gamepads([&window](const PadState& state) { window.gamepad(state); });
 #endif
@@ -350,11 +365,15 @@ int window_main(int argc, char** argv) {
   }
   // Lost display: the game is brought up to the clock and the recording
   // finished before the toolkit's exit ends the program.
-  at_exit = [&] { host.close(since_load.elapsed()); };
+  at_exit = [&] {
+    host.close(since_load.elapsed());
+    finish_record();
+  };
   std::atexit(run_at_exit);
   const int loop_status = app.exec();
   at_exit = nullptr;
   host.finish_recording();
+  finish_record();
   if (loop_status != 0) return loop_status;
   if (status != 0) return status;
   return record_error ? 1 : 0;

@@ -114,12 +114,12 @@ expect_status 1 "--record --force with no display"
 [ -z "$(find "$work" -name '.taken*')" ] ||
   fail "--record --force with no display left a file beside the old one: $(ls -A "$work")"
 
-# A symbolic link is a name that exists: without --force it is refused and
-# what it points to is not created.
+# A symbolic link to no FIFO, pipe or terminal is refused, with or without
+# --force, and what it points to is not created.
 ln -s "$work/nowhere.zs" "$work/dangling.zs"
 run -- --record "$work/dangling.zs"
 expect_status 2 "--record onto a dangling link"
-one_line "--record onto a dangling link" "zorbin-remake: cannot record into '$work/dangling.zs': File exists (--force overwrites it)"
+one_line "--record onto a dangling link" "zorbin-remake: cannot record into '$work/dangling.zs': a symbolic link that cannot be followed: No such file or directory"
 [ ! -e "$work/nowhere.zs" ] || fail "--record onto a dangling link created its target"
 
 # Replays refused as zorbin-sim refuses them, reading no more than a line
