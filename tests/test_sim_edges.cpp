@@ -151,9 +151,9 @@ struct LineCase {
 };
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.script; }
 
-class SeedAndExpectLines : public ::testing::TestWithParam<LineCase> {};
+class LinesThatEndTheRun : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(SeedAndExpectLines, EndTheRunWithTheirMessageAndStatus) {
+TEST_P(LinesThatEndTheRun, EndTheRunWithTheirMessageAndStatus) {
   const SimRun r = sim_script(GetParam().script);
   EXPECT_EQ(r.status, GetParam().status) << GetParam().script;
   EXPECT_EQ(r.err, GetParam().message) << GetParam().script;
@@ -166,7 +166,7 @@ TEST_P(SeedAndExpectLines, EndTheRunWithTheirMessageAndStatus) {
 
 // With seed 0 section 1's houses are 18, 9, 0, 20, 2, 6, 3, 16, 5, 19.
 INSTANTIATE_TEST_SUITE_P(
-    Lines, SeedAndExpectLines,
+    SeedAndExpectLines, LinesThatEndTheRun,
     ::testing::Values(
         LineCase{"# a recording\n\nseed 7\nmenu start\n", 0, ""},
         LineCase{"menu start\nseed 7\n", 2,
@@ -185,6 +185,49 @@ INSTANTIATE_TEST_SUITE_P(
                  "line 3: expected lives 4, found 5\n"},
         LineCase{"menu start\nexpect houses(3) 19\nwait 10\n", 3,
                  "line 2: expected houses(3) 19, found 20\n"}));
+
+// A line without a line end is forgiven as cut short only after whole
+// lines: a file of one line is read as any other line.
+INSTANTIATE_TEST_SUITE_P(
+    LastLines, LinesThatEndTheRun,
+    ::testing::Values(
+        LineCase{"this is not a recording at all", 2, "line 1: unknown command 'this'\n"},
+        LineCase{"keyu", 2, "line 1: unknown command 'keyu'\n"},
+        LineCase{"seed 1\rmenu start\rwait 10\r", 2, "line 1: seed takes 1 argument, got 5\n"},
+        LineCase{"menu start", 0, ""},
+        LineCase{"\nkeyu", 0, "line 2: incomplete last line, not run\n"},
+        LineCase{"menu start\nkeyu", 0, "line 2: incomplete last line, not run\n"}));
+
+// A byte-order mark is an editor's, before the first line only.
+INSTANTIATE_TEST_SUITE_P(
+    ByteOrderMarks, LinesThatEndTheRun,
+    ::testing::Values(LineCase{"\xEF\xBB\xBFseed 7\nmenu start\n", 0, ""},
+                      LineCase{"\xEF\xBB\xBF# zorbin-remake 1.0.4\nseed 7\n", 0, ""},
+                      LineCase{"\xEF\xBB\xBF", 0, ""},
+                      LineCase{"\xEF\xBB\xBF\xEF\xBB\xBFseed 7\n", 2,
+                               "line 1: unknown command '\\xef\\xbb\\xbfseed'\n"},
+                      LineCase{"menu start\n\xEF\xBB\xBFwait 1\n", 2,
+                               "line 2: unknown command '\\xef\\xbb\\xbfwait'\n"}));
+
+// The words a line must have, and the bad word quoted as it stands.
+INSTANTIATE_TEST_SUITE_P(
+    BadWords, LinesThatEndTheRun,
+    ::testing::Values(
+        LineCase{"menu\n", 2, "line 1: menu takes 1 argument, got 0\n"},
+        LineCase{"menu start now\n", 2, "line 1: menu takes 1 argument, got 2\n"},
+        LineCase{"menu start\nmenu exit now\n", 2, "line 2: menu takes 1 argument, got 2\n"},
+        LineCase{"menu quit\n", 2, "line 1: menu: unknown item 'quit' (start, stop or exit)\n"},
+        LineCase{"frob 1\n", 2, "line 1: unknown command 'frob'\n"},
+        LineCase{"keydown 3x\n", 2, "line 1: keydown: '3x' is not a whole number\n"},
+        LineCase{"keyup +5\n", 2, "line 1: keyup: '+5' is not a whole number\n"},
+        LineCase{"keydown 65536\n", 2, "line 1: keydown: 65536 is outside 0 to 65535\n"},
+        LineCase{"wait 1e3\n", 2, "line 1: wait: '1e3' is not a whole number\n"},
+        LineCase{"set playerx abc\n", 2, "line 1: set: 'abc' is not a whole number\n"},
+        LineCase{"set nosuch 5\n", 2, "line 1: set: no field 'nosuch'\n"},
+        LineCase{"set houses(x) 5\n", 2, "line 1: set: bad index in 'houses(x)'\n"},
+        LineCase{"expect lives(0 1\n", 2, "line 1: expect: bad field 'lives(0'\n"},
+        LineCase{"expect score 1x\n", 2, "line 1: expect: '1x' is not a whole number\n"},
+        LineCase{"seed 12a\n", 2, "line 1: seed: '12a' is not a whole number 0 to 2^64-1\n"}));
 
 TEST(SimEdges, NoTracePrintsNeitherTraceNorDumpLines) {
   const std::string game = "menu start\nkeydown 37\nwait 700\ndump\nkeyup 37\n";
