@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "recording/files.h"
 #include "recording/reader.h"
 #include "recording/replay.h"
@@ -255,6 +256,67 @@ TEST(Recorder, StopsAtTheFirstLineItCannotWrite) {
   session.key_up(37);  // nor anything after it: past a hole the recording would lie
   recorder.finish(session.now(), session.settled());
   EXPECT_EQ(written, (std::vector<std::string>{"seed 4", "menu start", "wait 200"}));
+}
+
+// A program run's recording as a host writes it, the sink's lines kept.
+struct Recorded {
+  explicit Recorded(std::uint64_t seed, int room = 1 << 30)
+      : room(room), host(seed, [this](std::string_view line) {
+          if (this->room-- <= 0) {
+            // As the window does: the title says so at once.
+            host.recording_failed(std::strerror(ENOSPC));
+            return false;
+          }
+          lines.emplace_back(line);
+          return true;
+        }) {}
+  std::string script() const {
+    std::string text;
+    for (const std::string& line : lines) text += line + '\n';
+    return text;
+  }
+  int room;
+  std::vector<std::string> lines;
+  Host host;
+};
+
+TEST(Recorder, WritesAGapLongerThanAWaitLineHoldsAsWaitsTheReaderTakes) {
+  for (const std::int64_t gap :
+       {kMaxWaitMs, kMaxWaitMs + 1, std::int64_t{2000001137}, std::int64_t{50000000000}}) {
+    // A program left at the title for `gap` ms, then played.
+    Recorded run(7);
+    run.host.advance_to(gap);
+    run.host.menu(MenuCommand::Start, gap);
+    run.host.key_down(InputSource::Keyboard, kKeyA, gap + 100);
+    run.host.key_up(InputSource::Keyboard, kKeyA, gap + 100);
+    run.host.key_down(InputSource::Keyboard, kKeyLeft, gap + 150);
+    run.host.close(gap + 700);
+
+    std::int64_t before_start = 0;
+    for (const std::string& line : run.lines) {
+      if (line == "menu start") break;
+      if (line.starts_with("wait ")) before_start += std::stoll(line.substr(5));
+    }
+    EXPECT_EQ(before_start, gap) << gap;
+    // It replays, its expect lines holding, and its trace is the trace of
+    // the one wait the reader would not take.
+    std::ostringstream split_trace, one_trace;
+    Sim split(7, &split_trace);
+    ASSERT_NO_THROW(split.run(run.script())) << gap;
+    Sim one(7, &one_trace);
+    std::int64_t waiting = 0;
+    for (const std::string& line : run.lines) {
+      if (line.starts_with("wait ")) {
+        waiting += std::stoll(line.substr(5));
+        continue;
+      }
+      if (waiting > 0) one.wait(std::exchange(waiting, 0));
+      one.line(line);
+    }
+    one.wait(waiting);
+    EXPECT_TRUE(split_trace.str() == one_trace.str()) << gap;
+    EXPECT_EQ(split.session().now(), run.host.session().now()) << gap;
+  }
 }
 
 // --- Files ---

@@ -16,6 +16,12 @@ void Recorder::write(std::string_view line) {
 }
 
 void Recorder::wait_to(std::int64_t t) {
+  // A gap longer than a wait line may hold (a window left at the title for
+  // days) is written as several, which run as the one wait would.
+  while (t - written_to_ > kMaxWaitMs) {
+    write("wait " + std::to_string(kMaxWaitMs));
+    written_to_ += kMaxWaitMs;
+  }
   if (t <= written_to_) return;
   write("wait " + std::to_string(t - written_to_));
   written_to_ = t;

@@ -30,8 +30,9 @@ class Recorder {
   Recorder(std::uint64_t seed, Sink write);
 
   // Feed it every handler that runs (the session's observer): the key and
-  // menu events are written with the wait before them; timer events only
-  // move the clock. Exit is held back for the end.
+  // menu events are written with the wait before them (several wait lines
+  // when the gap is longer than one may hold); timer events only move the
+  // clock. Exit is held back for the end.
   void handler(const HandlerRun& run);
 
   // The end of the game at the form's time `t`: the wait to it, an expect
