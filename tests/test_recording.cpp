@@ -687,6 +687,28 @@ TEST_F(Opening, AFileThatCannotBeReadSaysWhy) {
             "cannot read '" + at("missing.zs") + "': No such file or directory");
 }
 
+TEST_F(Opening, NoMoreThanTheLimitIsReadWhateverTheFileSays) {
+  // A sparse file of a terabyte is refused by its size, before a byte of it
+  // is read.
+  put(at("sparse.zs"), "seed 1\n");
+  ASSERT_EQ(truncate(at("sparse.zs").c_str(), off_t{1} << 40), 0);
+  std::unique_ptr<ReplayFile> file;
+  EXPECT_EQ(open_file(at("sparse.zs"), file).refused.value_or(""),
+            "longer than the 16 MiB a recording may have");
+  // One that grows past the limit once it is open is refused as it is read.
+  put(at("grows.zs"), "seed 1\n");
+  std::string error;
+  file = ReplayFile::open(at("grows.zs"), error);
+  ASSERT_TRUE(file) << error;
+  {
+    std::ofstream more(at("grows.zs"), std::ios::binary | std::ios::app);
+    const std::string comment = "#" + std::string(1000, 'x') + "\n";
+    for (std::uint64_t k = 0; k <= kMaxRecordingBytes / comment.size(); ++k) more << comment;
+  }
+  EXPECT_EQ(open_recording(*file).refused.value_or(""),
+            "longer than the 16 MiB a recording may have");
+}
+
 // --- A recording that changes while it plays ---
 
 struct ChangeCase {
