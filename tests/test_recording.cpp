@@ -239,6 +239,19 @@ TEST(Replay, ReadsItsScriptAsItPlaysNotAllAtOnce) {
   EXPECT_LT(source->given, 100000U) << "of " << script.size() << " bytes";
 }
 
+TEST(Replay, AReadErrorWhileItPlaysSaysWhy) {
+  // Opens, then fails its first read.
+  const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  Host host(1);
+  host.play(std::make_unique<ScriptReader>(std::make_unique<FdSource>(fd)), 0);
+  close(fd);
+  EXPECT_EQ(host.replay_state(), ReplayState::FileFailed);
+  EXPECT_EQ(host.title(),
+            "Zorbin Remake - line 1: the recording could not be read any further: Input/output "
+            "error");
+}
+
 // --- The recorder ---
 
 TEST(Recorder, StopsAtTheFirstLineItCannotWrite) {
