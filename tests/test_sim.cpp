@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -42,6 +43,34 @@ TEST(Trace, StartAndWalkMatchesTheWorkedExample) {
   const auto want = lines_of(read_file(ZORBIN_EXAMPLES_DIR "/start-and-walk.seed0.jsonl"));
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(got[k], want[k]) << "line " << k + 1;
+}
+
+// The two lines the worked example leaves out, the whole form at Load (the
+// record at the title, before any Start, with it) and at the dump, as the
+// baseline build printed them.
+TEST(Trace, StartAndWalkLoadsAndDumpsTheWholeFormAsTheBaselineDid) {
+  std::ostringstream out;
+  Sim sim(0, &out);
+  sim.run(read_file(ZORBIN_EXAMPLES_DIR "/start-and-walk.zs"));
+  std::vector<std::string> got;
+  for (const std::string& l : lines_of(out.str())) {
+    if (l.find("\"event\":\"Load\"") != std::string::npos ||
+        l.find("\"event\":\"dump\"") != std::string::npos) {
+      got.push_back(l);
+    }
+  }
+  const auto want =
+      lines_of(read_file(ZORBIN_EXAMPLES_DIR "/start-and-walk.seed0.load-dump.jsonl"));
+  ASSERT_EQ(want.size(), 2U);
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    // Compared in pieces, so a difference shows where it is.
+    for (std::size_t at = 0; at < std::max(got[k].size(), want[k].size()); at += 200) {
+      ASSERT_EQ(got[k].substr(std::min(at, got[k].size()), 200),
+                want[k].substr(std::min(at, want[k].size()), 200))
+          << (k == 0 ? "Load" : "dump") << " line, from byte " << at;
+    }
+  }
 }
 
 TEST(Trace, LoadListsEveryControlWithEveryProperty) {

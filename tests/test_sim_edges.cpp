@@ -151,9 +151,9 @@ struct LineCase {
 };
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.script; }
 
-class SeedAndExpectLines : public ::testing::TestWithParam<LineCase> {};
+class LinesThatEndTheRun : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(SeedAndExpectLines, EndTheRunWithTheirMessageAndStatus) {
+TEST_P(LinesThatEndTheRun, EndTheRunWithTheirMessageAndStatus) {
   const SimRun r = sim_script(GetParam().script);
   EXPECT_EQ(r.status, GetParam().status) << GetParam().script;
   EXPECT_EQ(r.err, GetParam().message) << GetParam().script;
@@ -166,7 +166,7 @@ TEST_P(SeedAndExpectLines, EndTheRunWithTheirMessageAndStatus) {
 
 // With seed 0 section 1's houses are 18, 9, 0, 20, 2, 6, 3, 16, 5, 19.
 INSTANTIATE_TEST_SUITE_P(
-    Lines, SeedAndExpectLines,
+    SeedAndExpectLines, LinesThatEndTheRun,
     ::testing::Values(
         LineCase{"# a recording\n\nseed 7\nmenu start\n", 0, ""},
         LineCase{"menu start\nseed 7\n", 2,
@@ -185,6 +185,49 @@ INSTANTIATE_TEST_SUITE_P(
                  "line 3: expected lives 4, found 5\n"},
         LineCase{"menu start\nexpect houses(3) 19\nwait 10\n", 3,
                  "line 2: expected houses(3) 19, found 20\n"}));
+
+// A line without a line end is forgiven as cut short only after whole
+// lines: a file of one line is read as any other line.
+INSTANTIATE_TEST_SUITE_P(
+    LastLines, LinesThatEndTheRun,
+    ::testing::Values(
+        LineCase{"this is not a recording at all", 2, "line 1: unknown command 'this'\n"},
+        LineCase{"keyu", 2, "line 1: unknown command 'keyu'\n"},
+        LineCase{"seed 1\rmenu start\rwait 10\r", 2, "line 1: seed takes 1 argument, got 5\n"},
+        LineCase{"menu start", 0, ""},
+        LineCase{"\nkeyu", 0, "line 2: incomplete last line, not run\n"},
+        LineCase{"menu start\nkeyu", 0, "line 2: incomplete last line, not run\n"}));
+
+// A byte-order mark is an editor's, before the first line only.
+INSTANTIATE_TEST_SUITE_P(
+    ByteOrderMarks, LinesThatEndTheRun,
+    ::testing::Values(LineCase{"\xEF\xBB\xBFseed 7\nmenu start\n", 0, ""},
+                      LineCase{"\xEF\xBB\xBF# zorbin-remake 1.0.4\nseed 7\n", 0, ""},
+                      LineCase{"\xEF\xBB\xBF", 0, ""},
+                      LineCase{"\xEF\xBB\xBF\xEF\xBB\xBFseed 7\n", 2,
+                               "line 1: unknown command '\\xef\\xbb\\xbfseed'\n"},
+                      LineCase{"menu start\n\xEF\xBB\xBFwait 1\n", 2,
+                               "line 2: unknown command '\\xef\\xbb\\xbfwait'\n"}));
+
+// The words a line must have, and the bad word quoted as it stands.
+INSTANTIATE_TEST_SUITE_P(
+    BadWords, LinesThatEndTheRun,
+    ::testing::Values(
+        LineCase{"menu\n", 2, "line 1: menu takes 1 argument, got 0\n"},
+        LineCase{"menu start now\n", 2, "line 1: menu takes 1 argument, got 2\n"},
+        LineCase{"menu start\nmenu exit now\n", 2, "line 2: menu takes 1 argument, got 2\n"},
+        LineCase{"menu quit\n", 2, "line 1: menu: unknown item 'quit' (start, stop or exit)\n"},
+        LineCase{"frob 1\n", 2, "line 1: unknown command 'frob'\n"},
+        LineCase{"keydown 3x\n", 2, "line 1: keydown: '3x' is not a whole number\n"},
+        LineCase{"keyup +5\n", 2, "line 1: keyup: '+5' is not a whole number\n"},
+        LineCase{"keydown 65536\n", 2, "line 1: keydown: 65536 is outside 0 to 65535\n"},
+        LineCase{"wait 1e3\n", 2, "line 1: wait: '1e3' is not a whole number\n"},
+        LineCase{"set playerx abc\n", 2, "line 1: set: 'abc' is not a whole number\n"},
+        LineCase{"set nosuch 5\n", 2, "line 1: set: no field 'nosuch'\n"},
+        LineCase{"set houses(x) 5\n", 2, "line 1: set: bad index in 'houses(x)'\n"},
+        LineCase{"expect lives(0 1\n", 2, "line 1: expect: bad field 'lives(0'\n"},
+        LineCase{"expect score 1x\n", 2, "line 1: expect: '1x' is not a whole number\n"},
+        LineCase{"seed 12a\n", 2, "line 1: seed: '12a' is not a whole number 0 to 2^64-1\n"}));
 
 TEST(SimEdges, NoTracePrintsNeitherTraceNorDumpLines) {
   const std::string game = "menu start\nkeydown 37\nwait 700\ndump\nkeyup 37\n";
@@ -362,6 +405,108 @@ TEST(SetRanges, EveryFieldOfTheRecordHasOne) {
       EXPECT_EQ(std::string(e.what()).substr(0, want.size()), want);
     }
   });
+}
+
+// Each range at both of its ends: the lowest and the highest value the game
+// reaches are taken (and read back by expect), the next value past each end
+// is refused with the range in the message.
+TEST(SetRanges, EachRangeTakesItsEndsAndNothingPastThem) {
+  struct Ends {
+    const char* field;
+    long long lo, hi, below, above;
+    const char* reaches;
+    const char* before = "";  // what makes room for a count
+  };
+  const char* flag = "0 or 1";
+  const char* direction = "0, 1, 3 or 4";
+  const Ends table[] = {
+      {"i", 0, 24, -1, 25, "0 to 24"},
+      {"j", 0, 14, -1, 15, "0 to 14"},
+      {"score", 0, 2147483647, -1, 2147483648, "0 to 2147483647"},
+      {"highscore", 0, 2147483647, -1, 2147483648, "0 to 2147483647"},
+      {"lives", 0, 429501, -1, 429502, "0 to 429501"},
+      {"lifepoints", 0, 4999, -1, 5000, "0 to 4999"},
+      {"itemvalue", 0, 280, -1, 300, "0 or 100 to 280 in steps of 20"},
+      {"collected", 0, 1, -1, 2, flag},
+      {"itemsleft", 0, 10, -1, 11, "0 to 10"},
+      {"section", 0, 766962, -1, 766963, "0 to 766962", "set minecount 4\n"},
+      {"dying", 0, 1, -1, 2, flag},
+      {"blinkcount", 0, 200, -1, 201, "0 to 200"},
+      {"houses(0)", 0, 20, -1, 21, "0 to 20"},
+      {"mines(14)", 0, 13, -1, 14, "0 to 13"},
+      {"minecount", 0, 14, -1, 15, "0 to 14", "set section 10\n"},
+      {"ladders(6)", 0, 5, -1, 6, "0 to 5"},
+      {"laddercount", 0, 6, -1, 7, "0 to 6", "set section 10\n"},
+      {"playerx", 0, 9250, -250, 9500, "0 to 9250 in steps of 250"},
+      {"playery", 815, 6565, 565, 6815, "815 to 6565 in steps of 250"},
+      {"direction", 0, 4, -1, 5, direction},
+      {"climbdir", 0, 4, -2, 6, "0, 2 or 4"},
+      {"moving", 0, 1, -1, 2, flag},
+      {"facing", 0, 4, -1, 5, direction},
+      {"walkframe", 0, 1, -1, 2, flag},
+      {"crouch", 0, 1, -1, 2, flag},
+      {"onladder", 0, 1, -1, 2, flag},
+      {"jumpphase", 0, 5, -1, 6, "0, 3, 4 or 5"},
+      {"jumpstage", 0, 6, -1, 7, "0 to 6"},
+      {"onlift", 0, 1, -1, 2, flag},
+      {"liftphase", 0, 52, -1, 53, "0 to 52"},
+      {"lifty", 0, 6570, -1, 6571,
+       "0, 2075, 2330, 2570, 2825, 3080, 3320, 3575, 3830, 4070, 4325, 4580, 4820, 5075, 5315, "
+       "5570, 5825, 6075, 6320 or 6570"},
+      {"liftmoving", 0, 1, -1, 2, flag},
+      {"rightkey", 0, 1, -1, 2, flag},
+      {"downkey", 0, 1, -1, 2, flag},
+      {"leftkey", 0, 1, -1, 2, flag},
+      {"upkey", 0, 1, -1, 2, flag},
+      {"spacekey", 0, 1, -1, 2, flag},
+      {"goright", 0, 1, -1, 2, flag},
+      {"godown", 0, 1, -1, 2, flag},
+      {"goleft", 0, 1, -1, 2, flag},
+      {"goup", 0, 1, -1, 2, flag},
+      {"enemyactive(0)", 0, 1, -1, 2, flag},
+      {"enemyside(4)", 0, 1, -1, 2, flag},
+      {"enemyemerge(0)", 0, 22, -1, 23, "0 to 22"},
+      {"enemyx(0)", -500, 9250, -750, 9500, "-500 to 9250 in steps of 250"},
+      {"enemyy(4)", 0, 6315, -1, 6565, "0 or 1315 to 6315 in steps of 250"},
+      {"enemydir(0)", 0, 5, -1, 6, "0 to 5"},
+      {"enemystep(4)", 0, 54, -1, 55, "0, 40 to 44 or 50 to 54"},
+  };
+  // Every field but rnd, which cannot be set, has its row.
+  const GameState record;
+  for_each_field(record, [&](const char* name, const auto&) {
+    const std::string field = name;
+    const bool listed = std::any_of(std::begin(table), std::end(table), [&](const Ends& e) {
+      const std::string f = e.field;
+      return f == field || f.starts_with(field + "(");
+    });
+    EXPECT_TRUE(listed || field == "rnd") << field << " has no row";
+  });
+  for (const Ends& e : table) {
+    const auto set = [&](long long v) {
+      return "set " + std::string(e.field) + " " + std::to_string(v);
+    };
+    for (const long long v : {e.lo, e.hi}) {
+      Sim sim;
+      sim.menu_start();
+      EXPECT_NO_THROW(sim.run(std::string(e.before) + set(v) + "\nexpect " + e.field + " " +
+                              std::to_string(v) + "\n"))
+          << set(v);
+    }
+    for (const long long v : {e.below, e.above}) {
+      Sim sim;
+      sim.menu_start();
+      sim.run(e.before);
+      try {
+        sim.line(set(v));
+        ADD_FAILURE() << set(v) << " was taken";
+      } catch (const ScriptError& error) {
+        const std::string what = error.what();
+        EXPECT_EQ(what.substr(what.find(": ") + 2), "set: " + std::string(e.field) + " " +
+                                                        std::to_string(v) +
+                                                        ": the game only reaches " + e.reaches);
+      }
+    }
+  }
 }
 
 // Once a section hands out all 14 mine places and all 6 ladder groups, the

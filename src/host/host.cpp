@@ -168,6 +168,7 @@ std::optional<std::int64_t> Host::next_wake() const {
 ReplayState Host::replay_state() const {
   if (!replay_) return ReplayState::None;
   if (!replay_->done()) return ReplayState::Playing;
+  if (replay_->file_failed()) return ReplayState::FileFailed;
   return replay_->failure() ? ReplayState::Differs : ReplayState::Played;
 }
 
@@ -179,6 +180,7 @@ const std::optional<std::string>& Host::replay_failure() const {
 std::string Host::title() const {
   std::string title = "Zorbin Remake";
   if (replay_state() == ReplayState::Differs) title += " - replay differs: " + *replay_failure();
+  if (replay_state() == ReplayState::FileFailed) title += " - " + *replay_failure();
   if (recording_error_) title += " - recording failed: " + *recording_error_;
   return title;
 }

@@ -32,6 +32,9 @@ enum class ReplayState : std::uint8_t {
   Playing,  // a recording plays: only Exit reaches the game
   Played,   // it went as recorded; the game is the player's
   Differs,  // an expect line of it did not hold (replay_failure() says which)
+  // Its file changed or could not be read while it played (replay_failure()
+  // says at which line); a recording in memory, as the page's, never does.
+  FileFailed,
 };
 
 // The labels' typeface, the same for every front end: the first of these
@@ -67,7 +70,7 @@ class Host {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  // Plays a recording, checked beforehand (check_script) and with the
+  // Plays a recording, opened beforehand (open_recording) and with the
   // host made at its seed, from host_ms on. `done` runs once it has played
   // to its end or an expect line of it did not hold.
   void play(std::unique_ptr<ScriptReader> script, std::int64_t host_ms,

@@ -358,15 +358,17 @@ std::unique_ptr<ReplayFile> ReplayFile::open(const std::string& path, std::strin
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return std::unique_ptr<ReplayFile>(new ReplayFile(fd, S_ISREG(st.st_mode)));
+  const bool regular = S_ISREG(st.st_mode);
+  return std::unique_ptr<ReplayFile>(new ReplayFile(
+      fd, regular, regular ? std::optional<std::uint64_t>(st.st_size) : std::nullopt));
 }
 
 ReplayFile::~ReplayFile() { close(fd_); }
 
-std::unique_ptr<ScriptReader> ReplayFile::read() {
+std::unique_ptr<ByteSource> ReplayFile::bytes() {
   if (read_once_ && (!regular_ || lseek(fd_, 0, SEEK_SET) != 0)) return nullptr;
   read_once_ = true;
-  return std::make_unique<ScriptReader>(std::make_unique<FdSource>(fd_));
+  return std::make_unique<FdSource>(fd_);
 }
 
 }  // namespace zorbin

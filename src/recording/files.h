@@ -8,11 +8,13 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "recording/open_recording.h"
 #include "recording/reader.h"
 
 namespace zorbin {
@@ -101,8 +103,9 @@ class RecordFile {
 };
 
 // A recording to replay, opened: a regular file, read once to check it and
-// once more to play it (a line at a time, whatever its size).
-class ReplayFile {
+// once more to play it (a line at a time, whatever its size), through
+// open_recording.
+class ReplayFile final : public RecordingBytes {
  public:
   // Opens `path` without waiting on it (a FIFO with no writer does not
   // hang the program). A directory, a FIFO or a socket is refused with the
@@ -110,22 +113,26 @@ class ReplayFile {
   // cannot be opened.
   static std::unique_ptr<ReplayFile> open(const std::string& path, std::string& error);
 
-  ~ReplayFile();
+  ~ReplayFile() override;
   ReplayFile(const ReplayFile&) = delete;
   ReplayFile& operator=(const ReplayFile&) = delete;
 
   // Whether it is a regular file, which alone can be read twice; another
   // (a device) is only checked, to say what is wrong with it.
   bool regular() const { return regular_; }
-  // A reader from the file's start; nothing when the file cannot go back
-  // to its start.
-  std::unique_ptr<ScriptReader> read();
+  // A regular file's size as it was opened.
+  std::optional<std::uint64_t> size() const override { return size_; }
+  // Its bytes from the file's start; nothing when the file cannot go back
+  // to its start. They stay readable while the ReplayFile is.
+  std::unique_ptr<ByteSource> bytes() override;
 
  private:
-  ReplayFile(int fd, bool regular) : fd_(fd), regular_(regular) {}
+  ReplayFile(int fd, bool regular, std::optional<std::uint64_t> size)
+      : fd_(fd), regular_(regular), size_(size) {}
 
   int fd_;
   bool regular_;
+  std::optional<std::uint64_t> size_;
   bool read_once_ = false;
 };
 

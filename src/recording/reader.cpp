@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <istream>
+#include <string_view>
 
 namespace zorbin {
 namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -23,6 +26,8 @@ std::ptrdiff_t FdSource::read(char* buf, std::size_t n) {
     return -1;
   }
 }
+
+std::string FdSource::why() const { return error_ ? std::strerror(error_) : ""; }
 
 std::ptrdiff_t StreamSource::read(char* buf, std::size_t n) {
   if (in_.bad()) return -1;
@@ -44,8 +49,12 @@ std::ptrdiff_t StreamSource::read(char* buf, std::size_t n) {
       return 1 + sb->sgetn(buf + 1, std::min(avail, static_cast<std::streamsize>(n - 1)));
     }
     return sb->sgetn(buf, std::min(avail, static_cast<std::streamsize>(n)));
-  } catch (...) {
+  } catch (const std::exception& e) {
     // A buffer that reports a failing disk or pipe by an exception.
+    why_ = e.what();
+    in_.setstate(std::ios::badbit);
+    return -1;
+  } catch (...) {
     in_.setstate(std::ios::badbit);
     return -1;
   }
@@ -75,6 +84,16 @@ bool ScriptReader::fill() {
   return true;
 }
 
+ScriptReader::Got ScriptReader::line_read(bool terminated) {
+  ++line_no_;
+  // A file's one line is whole with or without its line end: the first
+  // line is the only one with no line end before it.
+  terminated_ = terminated || line_no_ == 1;
+  if (line_no_ == 1 && line_.starts_with(kByteOrderMark)) line_.erase(0, kByteOrderMark.size());
+  any_text_ = any_text_ || !line_.empty() || !terminated;
+  return Got::Line;
+}
+
 ScriptReader::Got ScriptReader::next() {
   line_.clear();
   terminated_ = true;
@@ -83,10 +102,7 @@ ScriptReader::Got ScriptReader::next() {
     if (at_ == end_ && !fill()) return Got::Error;
     if (over_) {
       if (line_.empty()) return Got::End;
-      any_text_ = true;
-      ++line_no_;
-      terminated_ = false;
-      return Got::Line;
+      return line_read(false);
     }
     const char* from = buf_.data() + at_;
     const char* nl = static_cast<const char*>(std::memchr(from, '\n', end_ - at_));
@@ -101,9 +117,7 @@ ScriptReader::Got ScriptReader::next() {
     at_ += take;
     if (nl) {
       ++at_;
-      ++line_no_;
-      any_text_ = any_text_ || !line_.empty();
-      return Got::Line;
+      return line_read(true);
     }
   }
 }
@@ -116,9 +130,14 @@ std::string quote_word(std::string_view word) {
   }
   std::string out;
   out.reserve(keep + 8);
-  for (const char c : word.substr(0, keep)) {
+  const std::string_view kept = word.substr(0, keep);
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const char c = kept[k];
     const auto b = static_cast<unsigned char>(c);
-    if (c == '\\') {
+    if (kept.substr(k).starts_with(kByteOrderMark)) {
+      out += "\\xef\\xbb\\xbf";
+      k += kByteOrderMark.size() - 1;
+    } else if (c == '\\') {
       out += "\\\\";
     } else if (b < 0x20 || b == 0x7F) {
       static constexpr char kHex[] = "0123456789abcdef";

@@ -16,6 +16,12 @@ void Recorder::write(std::string_view line) {
 }
 
 void Recorder::wait_to(std::int64_t t) {
+  // A gap longer than a wait line may hold (a window left at the title for
+  // days) is written as several, which run as the one wait would.
+  while (t - written_to_ > kMaxWaitMs) {
+    write("wait " + std::to_string(kMaxWaitMs));
+    written_to_ += kMaxWaitMs;
+  }
   if (t <= written_to_) return;
   write("wait " + std::to_string(t - written_to_));
   written_to_ = t;
@@ -109,10 +115,16 @@ bool Replay::next_line() {
     switch (reader_->next()) {
       case ScriptReader::Got::End:
         return false;
-      case ScriptReader::Got::Error:
-        failure_ = "line " + std::to_string(script_.line_number() + 1) +
-                   ": the recording could not be read any further";
+      case ScriptReader::Got::Error: {
+        const std::string at = std::to_string(script_.line_number() + 1);
+        const std::string why = reader_->error();
+        file_failed_ = true;
+        failure_ = reader_->changed()
+                       ? "the recording changed while it played, at line " + at
+                       : "line " + at + ": the recording could not be read any further" +
+                             (why.empty() ? "" : ": " + why);
         return false;
+      }
       case ScriptReader::Got::TooLong:
         script_.too_long();
       case ScriptReader::Got::Line:
@@ -157,26 +169,83 @@ std::optional<std::int64_t> Replay::next_wake() const {
   return wake;
 }
 
+namespace {
+
+// Whether a line that ran without a word was a command, not a blank or a
+// comment line: the script language's own rule, asked of a script of its
+// own on `scratch`, which takes a `seed` line after the line only when the
+// line was no command.
+bool is_command(std::optional<Session>& scratch, std::string_view text) {
+  if (!scratch) scratch.emplace();
+  Script probe(*scratch);
+  probe.keep_seed();
+  try {
+    probe.line(text);
+    if (scratch->ended()) return true;  // `menu exit`, after which nothing runs
+    probe.line("seed 0");
+    return false;
+  } catch (const ScriptError&) {
+    return true;
+  }
+}
+
+}  // namespace
+
 ScriptCheck check_script(ScriptReader& script) {
   ScriptCheck check;
   Session session;
   Script run(session);
-  const ScriptEnd end = run_script(run, script);
-  check.seed = run.seed().value_or(0);
-  check.empty = !script.any_text();
-  switch (end.how) {
-    case ScriptEnd::How::Done:
-    case ScriptEnd::How::ExpectFailed:  // shown when the replay gets there
-      break;
-    case ScriptEnd::How::Incomplete:
-      check.incomplete = end.message;
-      break;
-    case ScriptEnd::How::BadLine:
-      check.error = end.message;
-      break;
-    case ScriptEnd::How::ReadError:
-      check.error = "line " + std::to_string(run.line_number() + 1) + ": cannot be read";
-      break;
+  std::optional<Session> scratch;
+  bool seeded = false;  // the first command was the seed line
+  const auto no_seed = [&] {
+    check.error = "line " + std::to_string(run.line_number()) + ": a recording begins with seed";
+    return check;
+  };
+  try {
+    while (!run.exited()) {
+      switch (script.next()) {
+        case ScriptReader::Got::End:
+          if (script.line_number() == 0) {
+            check.error = "the file is empty";
+          } else if (!seeded) {
+            check.error = "no command, only blank lines and comments: a recording begins with seed";
+          }
+          return check;
+        case ScriptReader::Got::Error: {
+          const std::string why = script.error();
+          check.error = "line " + std::to_string(run.line_number() + 1) + ": cannot be read" +
+                        (why.empty() ? "" : ": " + why);
+          return check;
+        }
+        case ScriptReader::Got::TooLong:
+          run.too_long();
+        case ScriptReader::Got::Line:
+          break;
+      }
+      const std::string_view text = script.text();
+      if (script.terminated()) {
+        run.line(text);
+      } else if (!run.last_line(text)) {
+        check.incomplete = incomplete_line_message(run.line_number());
+        if (!seeded) {
+          check.error = "no command, only blank lines and comments: a recording begins with seed";
+        }
+        return check;
+      }
+      if (!seeded) {
+        if (!run.seed()) {
+          if (is_command(scratch, text)) return no_seed();
+          continue;
+        }
+        seeded = true;
+        check.seed = *run.seed();
+      }
+    }
+  } catch (const ExpectError&) {
+    // Shown when the replay gets there; but no command comes before the seed.
+    if (!seeded) return no_seed();
+  } catch (const ScriptError& e) {
+    check.error = e.what();
   }
   return check;
 }

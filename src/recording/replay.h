@@ -30,8 +30,9 @@ class Recorder {
   Recorder(std::uint64_t seed, Sink write);
 
   // Feed it every handler that runs (the session's observer): the key and
-  // menu events are written with the wait before them; timer events only
-  // move the clock. Exit is held back for the end.
+  // menu events are written with the wait before them (several wait lines
+  // when the gap is longer than one may hold); timer events only move the
+  // clock. Exit is held back for the end.
   void handler(const HandlerRun& run);
 
   // The end of the game at the form's time `t`: the wait to it, an expect
@@ -58,7 +59,7 @@ std::vector<std::string> expect_lines(const GameState& state);
 
 class Replay {
  public:
-  // `script` reads a whole script, checked beforehand (check_script); it is
+  // `script` reads a whole script, opened beforehand (open_recording); it is
   // read as the replay goes, a line at a time. The session was made with
   // the script's seed.
   Replay(Session& session, std::unique_ptr<ScriptReader> script);
@@ -82,6 +83,10 @@ class Replay {
   std::optional<std::int64_t> next_stop() const;
   // What went wrong: "line N: expected ...", or nothing.
   const std::optional<std::string>& failure() const { return failure_; }
+  // Whether it was the file that failed, not the game: its bytes changed
+  // since they were checked ("the recording changed while it played, at
+  // line N") or could not be read any further.
+  bool file_failed() const { return file_failed_; }
 
  private:
   // The next line to play, or nothing when the replay is over.
@@ -92,17 +97,21 @@ class Replay {
   std::unique_ptr<ScriptReader> reader_;
   std::int64_t wait_left_ = 0;
   bool done_ = false;
+  bool file_failed_ = false;
   std::optional<std::string> failure_;
 };
 
 // The result of running a script headless, to check it before a replay:
-// its seed (the `seed` line's, else 0), the first bad line's error, and the
-// note that the last line was cut short and will not be played.
+// its seed, the first reason it is no recording to replay, and the note
+// that the last line was cut short and will not be played. A recording to
+// replay begins with `seed` as its first command (blank and `#` lines may
+// stand before it); an empty file, one without a command and one whose
+// first command is another are refused with their reason, as is a bad line
+// or a read error.
 struct ScriptCheck {
   std::uint64_t seed = 0;
-  std::optional<std::string> error;       // "line N: ..." for a malformed line or a read error
+  std::optional<std::string> error;       // "line N: ...", "the file is empty", ...
   std::optional<std::string> incomplete;  // "line N: incomplete last line, not run"
-  bool empty = true;                      // no line at all
 };
 ScriptCheck check_script(ScriptReader& script);
 

@@ -379,12 +379,6 @@ std::optional<std::int64_t> Script::take_wait(std::string_view text) {
   return ms;
 }
 
-std::optional<std::uint64_t> Script::seed_of(std::string_view text) {
-  const auto w = words(text);
-  if (w.size() != 2 || w[0] != "seed") return std::nullopt;
-  return seed_number(w[1]);
-}
-
 bool Script::is_exit(std::string_view text) {
   const auto w = words(text);
   return w.size() == 2 && w[0] == "menu" && w[1] == "exit";

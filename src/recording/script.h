@@ -53,8 +53,6 @@ class Script {
   std::optional<std::int64_t> take_wait(std::string_view text);
   // Whether the line is `menu exit`.
   static bool is_exit(std::string_view text);
-  // The seed of a well-formed `seed N` line.
-  static std::optional<std::uint64_t> seed_of(std::string_view text);
 
   // What a `dump` line does (nothing unless set).
   void on_dump(std::function<void()> f) { dump_ = std::move(f); }

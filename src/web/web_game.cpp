@@ -24,6 +24,7 @@
 
 #include "host/host.h"
 #include "host/scale.h"
+#include "recording/open_recording.h"
 #include "recording/replay.h"
 #include "web/page_interface.h"
 
@@ -230,17 +231,15 @@ EMSCRIPTEN_KEEPALIVE int zw_recording(double host_ms) {
 // or 0 with the reason in the text buffer when it is no recording to play.
 EMSCRIPTEN_KEEPALIVE int zw_replay() {
   try {
-    zorbin::ScriptReader check_reader(std::make_unique<zorbin::TextSource>(text));
-    const zorbin::ScriptCheck check = zorbin::check_script(check_reader);
-    if (check.error || check.empty) {
-      text = check.error ? *check.error : "the file is empty";
+    zorbin::RecordingText recording(std::exchange(text, std::string()));
+    zorbin::OpenedRecording opened = zorbin::open_recording(recording);
+    if (opened.refused) {
+      text = *opened.refused;
       return 0;
     }
     game.reset();
-    game = std::make_unique<zorbin::WebGame>(check.seed);
-    game->host().play(std::make_unique<zorbin::ScriptReader>(
-                          std::make_unique<zorbin::TextSource>(std::exchange(text, std::string()))),
-                      0);
+    game = std::make_unique<zorbin::WebGame>(opened.seed);
+    game->host().play(std::move(opened.script), 0);
     return 1;
   } catch (const std::bad_alloc&) {
     text = "there is not enough memory to play it";

@@ -237,25 +237,16 @@ int window_main(int argc, char** argv) {
       std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
       return 2;
     }
-    const auto check_reader = file->read();
-    const ScriptCheck check = check_script(*check_reader);
-    if (check.error) {
-      std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), check.error->c_str());
+    OpenedRecording opened = open_recording(*file);
+    if (opened.refused) {
+      std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), opened.refused->c_str());
       return 2;
     }
-    script = file->read();
-    if (!script) {
-      std::fprintf(stderr,
-                   "%s: cannot replay '%s': not a regular file (a replay reads its file twice, "
-                   "to check it and to play it)\n",
-                   kProgram, name.c_str());
-      return 2;
+    if (opened.note) {
+      std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), opened.note->c_str());
     }
-    if (check.incomplete) {
-      std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), check.incomplete->c_str());
-    }
-    if (check.empty) script.reset();
-    seed = check.seed;
+    seed = opened.seed;
+    script = std::move(opened.script);
     replay_file = std::move(file);
   } else {
     seed = seed_from_system();
@@ -356,7 +347,11 @@ int window_main(int argc, char** argv) {
   int status = 0;
   if (script) {
     window.playReplay(std::move(script), [&] {
-      if (const auto& failure = host.replay_failure()) {
+      if (host.replay_state() == ReplayState::FileFailed) {
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, options.replay->c_str(),
+                     host.replay_failure()->c_str());
+        status = 4;
+      } else if (const auto& failure = host.replay_failure()) {
         std::fprintf(stderr, "%s: the replay differs from the recording: %s\n", kProgram,
                      failure->c_str());
         status = 3;

@@ -97,7 +97,33 @@ one_line "a malformed replay" "zorbin-remake: $work/bad.zs: line 6: keydown take
 printf 'menu start\nwait 10\nseed 5\n' >"$work/late-seed.zs"
 run -- --replay "$work/late-seed.zs"
 expect_status 2 "a replay with a late seed line"
-one_line "a replay with a late seed line" "zorbin-remake: $work/late-seed.zs: line 3: *"
+one_line "a replay with a late seed line" "zorbin-remake: $work/late-seed.zs: line 1: a recording begins with seed"
+
+# What is no recording to replay gets the answer the page gives (the
+# recording tests hold both to it): with its reason, before any window.
+: >"$work/empty.zs"
+printf '# zorbin-remake 1.0.4\n\n' >"$work/comments.zs"
+printf 'this is not a recording at all' >"$work/text.zs"
+printf 'seed 1\rmenu start\rwait 10\r' >"$work/cr.zs"
+{
+  echo "seed 1"
+  head -c 16777216 /dev/zero | tr '\0' '\n'
+} >"$work/large.zs"
+for refused in "empty.zs:the file is empty" \
+  "comments.zs:no command, only blank lines and comments: a recording begins with seed" \
+  "text.zs:line 1: unknown command 'this'" \
+  "cr.zs:line 1: seed takes 1 argument, got 5" \
+  "large.zs:longer than the 16 MiB a recording may have"; do
+  name=${refused%%:*}
+  run -- --replay "$work/$name"
+  expect_status 2 "--replay $name"
+  one_line "--replay $name" "zorbin-remake: $work/$name: ${refused#*:}"
+done
+# A byte-order mark before the seed is an editor's: the file is a recording
+# (here the program then finds no display).
+printf '\xef\xbb\xbfseed 1\nmenu start\n' >"$work/bom.zs"
+run -- --replay "$work/bom.zs"
+expect_status 1 "--replay of a recording with a byte-order mark, with no display"
 
 run -- --replay "$work/missing.zs"
 expect_status 2 "a replay file that does not exist"
@@ -134,7 +160,7 @@ err=$(cat "$work/err")
 expect_status 2 "--replay /dev/zero in ${limit_kb} KB"
 one_line "--replay /dev/zero" "zorbin-remake: /dev/zero: line 1: longer than 1048576 bytes"
 {
-  echo "menu start"
+  echo "seed 1"
   head -c 2000000 /dev/zero | tr '\0' '#'
   echo
 } >"$work/long.zs"
@@ -167,4 +193,4 @@ expect_status 1 "--replay of a recording cut short, with no display"
 [ "$(head -1 "$work/err")" = "zorbin-remake: $work/cut.zs: line 4: incomplete last line, not run" ] ||
   fail "a recording cut short says '$(head -1 "$work/err")'"
 
-echo "command_line: help, version, bad options, no display (unset, empty, :$n), refused --record and --replay files, nothing made before the display opens, /dev/zero, long lines, FIFOs, odd names and cut lines all as expected"
+echo "command_line: help, version, bad options, no display (unset, empty, :$n), refused --record and --replay files (empty, no seed, not a script, too large), nothing made before the display opens, /dev/zero, long lines, FIFOs, odd names, byte-order marks and cut lines all as expected"

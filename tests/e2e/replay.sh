@@ -205,6 +205,33 @@ e2e_wait_exit "a replay whose expect failed was closed" 3
 grep -q 'line 4: expected lives 4, found 5' "$work/game.log" ||
   fail "the failing expect is not on standard error: $(tail -2 "$work/game.log")"
 
+# A recording cut short while the window plays it says so in the title and
+# on standard error, and the program ends with status 4. Every 10 s of its
+# game stand 80 KB of comments, so whenever the cut comes, some of what
+# follows it is still to be read.
+long_replay=$work/long-replay.zs
+{
+  printf 'seed 1\nmenu start\nwait 100\nkeydown 65\nkeyup 65\n'
+  for _ in $(seq 8); do
+    printf 'wait 10000\n'
+    head -c 80000 /dev/zero | tr '\0' '#' | fold -w 1000
+    echo
+  done
+} >"$long_replay"
+e2e_start_game "$game" --replay "$long_replay"
+truncate -s 100000 "$long_replay"
+for _ in $(seq 1200); do
+  title=$(xdotool getwindowname "$window" 2>/dev/null)
+  [ "$title" != "Zorbin Remake" ] && break
+  sleep 0.1
+done
+[[ $title == "Zorbin Remake - the recording changed while it played, at line "* ]] ||
+  fail "a recording cut while it played shows the title '$title'"
+"$closer" "$window" || fail "could not ask the window to close"
+e2e_wait_exit "a replay whose recording was cut was closed" 4
+grep -q "zorbin-remake: $long_replay: the recording changed while it played, at line " "$work/game.log" ||
+  fail "the cut recording is not said on standard error: $(tail -2 "$work/game.log")"
+
 # --- SIGKILL: the file holds every input up to the last key ---
 killed=$work/killed.zs
 e2e_start_game "$game" --record "$killed"

@@ -373,6 +373,22 @@ with webcheck.Server(serve_py, web_dir) as server:
         if not until_seen(20, webcheck.banner_gone):
             fail("after the replay a key does not reach the game")
 
+        # What is no recording to play gets the answer the window's --replay
+        # gives (the recording tests hold both to one function), and the
+        # game on the screen plays on.
+        for name, text, said in (("empty.zs", "", "the file is empty"),
+                                 ("late-seed.zs", "menu start\nseed 5\n",
+                                  "line 1: a recording begins with seed"),
+                                 ("text.zs", "this is not a recording at all",
+                                  "line 1: unknown command 'this'")):
+            path = os.path.join(downloads, name)
+            with open(path, "w") as f:
+                f.write(text)
+            d.execute_cdp_cmd("DOM.setFileInputFiles",
+                              {"files": [path], "objectId": node["result"]["objectId"]})
+            if not webcheck.until(30, 0.1, lambda: replay.text == name + ": " + said):
+                fail("the page says '%s' of %s, not '%s'" % (replay.text, name, said))
+
         # While the game plays, the screen drawn only where it changed is
         # the screen drawn whole, at whole scales and between them.
         for width, height, dpr in ((W, H + webcheck.MENU_BAR + webcheck.LINKS_BAR, 1),
