@@ -385,80 +385,19 @@ void GameWindow::syncMenu() {
   exit_->setEnabled(m.exit);
 }
 
-namespace {
-
-// Each device pixel along one side: the one or two playfield pixels under
-// it and the share (of 256) of the first. A device pixel inside one
-// playfield pixel takes its colour whole; one across an edge mixes the two
-// by how much of it each covers, so an edge blurs by one device pixel at most.
-std::vector<GameWindow::Sample> samples(int device, int playfield) {
-  std::vector<GameWindow::Sample> out(static_cast<std::size_t>(device));
-  for (int d = 0; d < device; ++d) {
-    // In units of 1/device of a playfield pixel, exactly.
-    const std::int64_t from = static_cast<std::int64_t>(d) * playfield;
-    const std::int64_t to = from + playfield;
-    const int first = static_cast<int>(from / device);
-    const int last = std::min(static_cast<int>((to - 1) / device), playfield - 1);
-    const std::int64_t edge = static_cast<std::int64_t>(first + 1) * device;
-    const int share = last == first ? 256 : static_cast<int>((edge - from) * 256 / playfield);
-    out[static_cast<std::size_t>(d)] = {first, last, share};
-  }
-  return out;
-}
-
-QRgb mix(QRgb a, QRgb b, int share) {
-  const auto channel = [&](int shift) {
-    const int ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
-    return static_cast<QRgb>((ca * share + cb * (256 - share) + 128) >> 8) << shift;
-  };
-  return 0xFF000000u | channel(16) | channel(8) | channel(0);
-}
-
-}  // namespace
-
 const QImage& GameWindow::scaledTo(int width, int height) {
-  if (scaled_.width() != width || scaled_.height() != height) {
-    scaled_ = QImage(width, height, QImage::Format_RGB32);
-    columns_ = samples(width, kPlayfieldWidth);
-    rows_ = samples(height, kPlayfieldHeight);
-    resample(kPlayfieldRect);
+  if (!scaled_ || scaled_->width() != width || scaled_->height() != height) {
+    scaled_.emplace(width, height, host_.frame().pixels());
+    scaled_image_ = QImage(scaled_->pixels(), width, height,
+                           static_cast<qsizetype>(scaled_->bytes_per_line()), QImage::Format_RGB32);
   }
-  return scaled_;
-}
-
-void GameWindow::resample(const PixelRect& place) {
-  // The device pixels that reach into the place.
-  const auto span = [](const std::vector<Sample>& s, int from, int to) {
-    const auto lo =
-        std::find_if(s.begin(), s.end(), [&](const Sample& k) { return k.last >= from; });
-    const auto hi = std::find_if(lo, s.end(), [&](const Sample& k) { return k.first >= to; });
-    return std::pair(static_cast<int>(lo - s.begin()), static_cast<int>(hi - s.begin()));
-  };
-  const auto [x0, x1] = span(columns_, place.x, place.x + place.width);
-  const auto [y0, y1] = span(rows_, place.y, place.y + place.height);
-  for (int y = y0; y < y1; ++y) {
-    const Sample& r = rows_[static_cast<std::size_t>(y)];
-    const auto* top = reinterpret_cast<const QRgb*>(frame_.constScanLine(r.first));
-    const auto* bottom = reinterpret_cast<const QRgb*>(frame_.constScanLine(r.last));
-    auto* to = reinterpret_cast<QRgb*>(scaled_.scanLine(y));
-    for (int x = x0; x < x1; ++x) {
-      const Sample& c = columns_[static_cast<std::size_t>(x)];
-      QRgb v = top[c.first];
-      if (c.last != c.first) v = mix(v, top[c.last], c.share);
-      if (r.last != r.first) {
-        QRgb w = bottom[c.first];
-        if (c.last != c.first) w = mix(w, bottom[c.last], c.share);
-        v = mix(v, w, r.share);
-      }
-      to[x] = v;
-    }
-  }
+  return scaled_image_;
 }
 
 void GameWindow::noticeChanges() {
   QRegion dirty;
   for (const PixelRect& r : host_.take_damage()) {
-    if (!scaled_.isNull()) resample(r);
+    if (scaled_) scaled_->update(host_.frame().pixels(), r);
     dirty += qrect(r);
   }
   if (dirty.isEmpty()) return;
