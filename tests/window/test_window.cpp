@@ -15,18 +15,15 @@
 #include <utility>
 #include <vector>
 
-#include "game/frmzorbin.h"
-#include "recorded_keys.h"
-#include "window/game_window.h"
+#include "window_fixture.h"
 
 namespace zorbin {
 namespace {
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public WindowFixture {
  protected:
   void SetUp() override {
-    win = std::make_unique<GameWindow>(host, [this] { return clock; });
-    win->showCentred();
+    WindowFixture::SetUp();
     win->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
     view = win->playfield();
@@ -42,13 +39,6 @@ class WindowTest : public ::testing::Test {
     QApplication::sendEvent(view, &event);
   }
 
-  std::int64_t clock = 0;
-  // Every key that reached the form, read from the recording: ('d', code)
-  // for KeyDown, ('u', code) for KeyUp.
-  Keys keys;
-  Host host{7, record_keys(keys), kWindowPixelOrder};
-  Frmzorbin& form = host.session().form();
-  std::unique_ptr<GameWindow> win;
   QWidget* view = nullptr;
 };
 
@@ -358,10 +348,10 @@ TEST_F(WindowTest, ScalesToFitWithCrispPixelsCentredOnBlack) {
   start();
   const QImage frame = win->render();
   // Labels are drawn at the screen's resolution, not scaled from 1x.
-  const DrawList shown = host.session().draw_list();
-  ASSERT_FALSE(shown.labels.empty());
+  const std::vector<LabelView> shown = host.labels(kPlayfieldRect, 1.0);
+  ASSERT_FALSE(shown.empty());
   const auto in_label = [&](int x, int y) {
-    return std::any_of(shown.labels.begin(), shown.labels.end(), [&](const DrawLabel& l) {
+    return std::any_of(shown.begin(), shown.end(), [&](const LabelView& l) {
       return QRect(l.box.x, l.box.y, l.box.width, l.box.height).contains(x, y);
     });
   };
@@ -379,7 +369,7 @@ TEST_F(WindowTest, ScalesToFitWithCrispPixelsCentredOnBlack) {
   // In the labels' boxes the strokes have edges finer than the 2 x 2 blocks
   // of a scaled-up playfield pixel.
   int split_blocks = 0;
-  for (const DrawLabel& l : shown.labels) {
+  for (const LabelView& l : shown) {
     for (int y = l.box.y; y < l.box.y + l.box.height; ++y) {
       for (int x = l.box.x; x < l.box.x + l.box.width; ++x) {
         const QRgb a = twice.pixel(2 * x, 2 * y);
@@ -409,9 +399,9 @@ TEST_F(WindowTest, ScalesToFitWithCrispPixelsCentredOnBlack) {
 TEST_F(WindowTest, BetweenWholeScalesPixelsStaySharpAndEdgesBlurByOnePixel) {
   start();
   const QImage frame = win->render();
-  const DrawList shown = host.session().draw_list();
+  const std::vector<LabelView> shown = host.labels(kPlayfieldRect, 1.0);
   const auto near_label = [&](int x, int y) {
-    return std::any_of(shown.labels.begin(), shown.labels.end(), [&](const DrawLabel& l) {
+    return std::any_of(shown.begin(), shown.end(), [&](const LabelView& l) {
       return QRect(l.box.x, l.box.y, l.box.width, l.box.height)
           .adjusted(-1, -1, 1, 1)
           .contains(x, y);
@@ -464,7 +454,7 @@ TEST_F(WindowTest, BetweenWholeScalesPixelsStaySharpAndEdgesBlurByOnePixel) {
 TEST_F(WindowTest, WholeScalesOnlyStandsCentredAtTheLargestThatFits) {
   start();
   const QImage frame = win->render();
-  const DrawList shown = host.session().draw_list();
+  const std::vector<LabelView> shown = host.labels(kPlayfieldRect, 1.0);
   win->setWholeScales(true);
   const QImage shot = client_at(*win, QSize(1008, 783));
   const QPoint at((1008 - kPlayfieldWidth) / 2, (783 - kPlayfieldHeight) / 2);
@@ -472,7 +462,7 @@ TEST_F(WindowTest, WholeScalesOnlyStandsCentredAtTheLargestThatFits) {
     for (int x = 0; x < shot.width(); ++x) {
       const QPoint p = QPoint(x, y) - at;
       const bool inside = QRect(0, 0, kPlayfieldWidth, kPlayfieldHeight).contains(p);
-      if (inside && std::any_of(shown.labels.begin(), shown.labels.end(), [&](const DrawLabel& l) {
+      if (inside && std::any_of(shown.begin(), shown.end(), [&](const LabelView& l) {
             return QRect(l.box.x, l.box.y, l.box.width, l.box.height).contains(p);
           }))
         continue;
@@ -490,10 +480,3 @@ TEST_F(WindowTest, NeverSmallerThanHalfThePlayfield) {
 
 }  // namespace
 }  // namespace zorbin
-
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
