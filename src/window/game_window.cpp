@@ -238,13 +238,16 @@ void GameWindow::noticeChanges() {
   }
   if (dirty.isEmpty()) return;
   ++repaints_;
-  // Pictures alone go straight to the screen. Where a label stands (with
-  // the screen's pixel of margin, two playfield pixels at the smallest
-  // scale) the paint event draws it over them, and the whole event waits
-  // for it: the screen never shows half an event.
-  const auto& labels = host_.labels(pixel_rect(dirty.boundingRect()), 1.0);
+  // Pictures alone go straight to the screen. Where a label stands, or
+  // lies within the screen's pixel of margin around a change (two
+  // playfield pixels at the smallest scale), the paint event draws it over
+  // them, and the whole event waits for it: the screen never shows half an
+  // event.
+  constexpr int kMargin = 2;
+  const QRect reach = dirty.boundingRect().adjusted(-kMargin, -kMargin, kMargin, kMargin);
+  const auto& labels = host_.labels(pixel_rect(reach), 1.0);
   const bool near_label = std::any_of(labels.begin(), labels.end(), [&](const LabelView& l) {
-    return dirty.intersects(qrect(l.box).adjusted(-2, -2, 2, 2));
+    return dirty.intersects(qrect(l.box).adjusted(-kMargin, -kMargin, kMargin, kMargin));
   });
   if (near_label || !view_->blitPlayfield(dirty)) view_->updatePlayfield(dirty);
 }
