@@ -1,6 +1,7 @@
 #include "window/game_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -9,7 +10,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QWidget>
 #include <algorithm>
 #include <climits>
@@ -51,6 +54,17 @@ QFont label_font(int pixels, bool bold, bool italic) {
   return font;
 }
 
+// The toolkit's style, but for a menu bar that Alt alone does not enter.
+class MenuBarStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == QStyle::SH_MenuBar_AltKeyNavigation) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
 QRect qrect(const PixelRect& r) { return QRect(r.x, r.y, r.width, r.height); }
 
 PixelRect pixel_rect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
@@ -67,14 +81,28 @@ GameWindow::GameWindow(Host& host, Clock clock)
   }
   setWindowIcon(player_icon());
 
+  // The menu bar never takes the keyboard from the game: Alt alone is a
+  // key of the game, and a menu left with Escape leaves the menu bar as a
+  // click would (Alt+F still opens File).
+  auto* menu_style = new MenuBarStyle(QStyleFactory::create(QApplication::style()->name()));
+  menu_style->setParent(menuBar());
+  menuBar()->setStyle(menu_style);
   file_ = menuBar()->addMenu(QStringLiteral("&File"));
-  // F2 is shown beside Start; the host makes it Start, as a key of the playfield.
+  // F2 is Start's shortcut, wherever the window's keyboard is; while Start
+  // is disabled it reaches the playfield, where the host starts nothing
+  // with it either.
   start_ = file_->addAction(QStringLiteral("&Start\tF2"));
+  start_->setShortcut(QKeySequence(Qt::Key_F2));
+  start_->setAutoRepeat(false);
   stop_ = file_->addAction(QStringLiteral("S&top"));
   exit_ = file_->addAction(QStringLiteral("&Exit"));
   connect(start_, &QAction::triggered, this, [this] { menuClick(MenuCommand::Start); });
   connect(stop_, &QAction::triggered, this, [this] { menuClick(MenuCommand::Stop); });
   connect(exit_, &QAction::triggered, this, [this] { menuClick(MenuCommand::Exit); });
+  // However the menu closes, the playfield has the keyboard after it.
+  connect(file_, &QMenu::aboutToHide, this, [this] {
+    if (!stopped_) view_->setFocus(Qt::PopupFocusReason);
+  });
 
   view_ = new PlayfieldView(*this);
   setCentralWidget(view_);

@@ -39,6 +39,31 @@ class WindowTest : public WindowFixture {
     QApplication::sendEvent(view, &event);
   }
 
+  // A key as the window system hands it in: to the window's shortcuts and
+  // the menu bar first, then to whichever widget holds the keyboard (an
+  // open menu's, while it is open).
+  void windowKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    qt_handleKeyEvent(win->windowHandle(), type, key, modifiers);
+    QApplication::processEvents();
+  }
+  void windowClick(int key) {
+    windowKey(QEvent::KeyPress, key);
+    windowKey(QEvent::KeyRelease, key);
+  }
+  // Alt pressed and let go alone, as the X server gives it: the modifiers
+  // as they stood before the key (the toolkit adds or takes Alt itself).
+  void tapAlt() {
+    windowKey(QEvent::KeyPress, Qt::Key_Alt);
+    windowKey(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+  }
+  // The File menu opened with a click on the menu bar, as a mouse does.
+  void openFileMenu() {
+    QMenuBar* bar = win->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      bar->actionGeometry(win->fileMenu()->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return win->fileMenu()->isVisible(); }, 10'000));
+  }
+
   QWidget* view = nullptr;
 };
 
@@ -91,6 +116,64 @@ TEST_F(WindowTest, F2StartsOnlyWhileStartIsEnabledAndIsNeverAKey) {
   EXPECT_TRUE(form.Lblsection1.Visible);
   EXPECT_FALSE(form.Tmr2.Enabled());
   EXPECT_EQ(keys, Keys{});
+}
+
+// The game's keys reach the game whatever the menu bar did before: a tap
+// of Alt alone leaves the keyboard with the playfield, and a menu closed
+// with Escape gives it back.
+TEST_F(WindowTest, AltTappedThenAnArrowReachesTheGame) {
+  start();
+  tapAlt();
+  windowKey(QEvent::KeyPress, Qt::Key_Left);
+  EXPECT_TRUE(view->hasFocus());
+  EXPECT_EQ(keys, (Keys{{'d', 18}, {'u', 18}, {'d', 37}}));
+}
+
+TEST_F(WindowTest, SpaceAfterAltJumpsAndOpensNoMenu) {
+  start();
+  tapAlt();
+  windowClick(Qt::Key_Space);
+  windowClick(Qt::Key_Down);
+  EXPECT_FALSE(win->fileMenu()->isVisible());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_EQ(keys, (Keys{{'d', 18}, {'u', 18}, {'d', 32}, {'u', 32}, {'d', 40}, {'u', 40}}));
+}
+
+TEST_F(WindowTest, F2StartsAfterTheFileMenuWasClosedWithEscape) {
+  openFileMenu();
+  windowClick(Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !win->fileMenu()->isVisible(); }, 10'000));
+  // The playfield holds the window's keyboard, not the menu bar.
+  EXPECT_EQ(win->focusWidget(), view);
+  windowClick(Qt::Key_F2);
+  EXPECT_FALSE(form.mnustart.Enabled);
+  EXPECT_TRUE(form.mnustop.Enabled);
+  // Its keys play, and Escape is the game's again.
+  windowClick(Qt::Key_Right);
+  windowClick(Qt::Key_Escape);
+  EXPECT_EQ(keys, (Keys{{'d', 39}, {'u', 39}, {'d', 27}, {'u', 27}}));
+  // The menu opened and left with Escape again: the game still has the keys.
+  openFileMenu();
+  windowClick(Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !win->fileMenu()->isVisible(); }, 10'000));
+  EXPECT_EQ(win->focusWidget(), view);
+  windowClick(Qt::Key_Up);
+  EXPECT_EQ(keys, (Keys{{'d', 39}, {'u', 39}, {'d', 27}, {'u', 27}, {'d', 38}, {'u', 38}}));
+}
+
+// The File menu's own key still opens it, and leaving it gives the game
+// its keys back.
+TEST_F(WindowTest, AltFOpensTheFileMenu) {
+  windowKey(QEvent::KeyPress, Qt::Key_Alt);
+  windowKey(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return win->fileMenu()->isVisible(); }, 10'000));
+  windowKey(QEvent::KeyRelease, Qt::Key_F, Qt::AltModifier);
+  windowKey(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+  windowClick(Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !win->fileMenu()->isVisible(); }, 10'000));
+  EXPECT_EQ(win->focusWidget(), view);
+  windowClick(Qt::Key_F2);
+  EXPECT_FALSE(form.mnustart.Enabled);
 }
 
 TEST(KeyCode, MapsQtKeysToTheFormsCodes) {
