@@ -38,18 +38,19 @@ CommandLine read_command_line(int argc, char** argv) {
   QStringList args;
   for (int k = 0; k < argc; ++k) args << QString::fromLocal8Bit(argv[k]);
   QCommandLineParser parser;
+  // Wrapped to 79 columns here; the toolkit wraps the options' texts.
   parser.setApplicationDescription(QStringLiteral(
       "An arcade platform game for one player: walk, climb and jump over five girder\n"
-      "floors, collect the houses, keep clear of the mines, the holes, the lift and the\n"
-      "creatures. F2 starts a game; the arrow keys walk and climb, Down crouches, Space\n"
-      "jumps."));
+      "floors, collect the houses, keep clear of the mines, the holes, the lift and\n"
+      "the creatures. F2 starts a game; the arrow keys walk and climb, Down crouches,\n"
+      "Space jumps."));
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                 QStringLiteral("Show this help and exit."));
   const QCommandLineOption version(QStringLiteral("version"),
                                    QStringLiteral("Show the version and exit."));
   const QCommandLineOption record(
       QStringLiteral("record"),
-      QStringLiteral("Record the game into FILE, a zorbin-sim script that replays it."),
+      QStringLiteral("Record the game into FILE, a script that zorbin-sim replays."),
       QStringLiteral("FILE"));
   const QCommandLineOption force(QStringLiteral("force"),
                                  QStringLiteral("Let --record overwrite an existing FILE."));
@@ -59,7 +60,7 @@ CommandLine read_command_line(int argc, char** argv) {
       QStringLiteral("FILE"));
   const QCommandLineOption whole_scales(
       QStringLiteral("whole-scales"),
-      QStringLiteral("Scale the playfield by whole numbers only (1x, 2x, ...), centred on black,\n"
+      QStringLiteral("Scale the playfield by whole numbers only (1x, 2x, ...), centred on black, "
                      "rather than filling the window with sharp pixels in between."));
   parser.addOptions({help, version, record, force, replay, whole_scales});
   // The toolkit names the program as the application object was started

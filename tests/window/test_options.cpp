@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,28 @@ TEST(Options, HelpVersionAndABadCommandLineEndAtOnce) {
     EXPECT_EQ(line.exit_status, 2);
     EXPECT_EQ(line.out, "");
     EXPECT_EQ(line.err, b.first_line + "\n" + help.out);
+  }
+}
+
+// The help reads as text wrapped to 79 columns: no line longer, and none
+// broken where the next word would still have fitted on it.
+TEST(Options, TheHelpIsWrappedWithoutABrokenLine) {
+  std::istringstream help(read({"--help"}).out);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(help, l);) lines.push_back(l);
+  ASSERT_GT(lines.size(), 10u);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string& line = lines[k];
+    EXPECT_LE(line.size(), 79u) << line;
+    if (k == 0 || k + 1 == lines.size()) continue;  // the usage line, the last line
+    const std::string& next = lines[k + 1];
+    const std::size_t start = next.find_first_not_of(' ');
+    // A blank line, the options' heading or a new option starts afresh.
+    if (line.empty() || start == std::string::npos || next == "Options:" || next[start] == '-') {
+      continue;
+    }
+    const std::string word = next.substr(start, next.find(' ', start) - start);
+    EXPECT_GT(line.size() + 1 + word.size(), 79u) << "'" << word << "' would fit after: " << line;
   }
 }
 
