@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyleFactory>
 #include <QWidget>
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <utility>
 
 #include "host/scale.h"
+#include "playfield/key_codes.h"
 #include "window/icon.h"
 #include "window/playfield_view.h"
 
@@ -88,17 +90,21 @@ GameWindow::GameWindow(Host& host, Clock clock)
   menu_style->setParent(menuBar());
   menuBar()->setStyle(menu_style);
   file_ = menuBar()->addMenu(QStringLiteral("&File"));
-  // F2 is Start's shortcut, wherever the window's keyboard is; while Start
-  // is disabled it reaches the playfield, where the host starts nothing
-  // with it either.
+  // F2 is shown beside Start; the host makes it Start.
   start_ = file_->addAction(QStringLiteral("&Start\tF2"));
-  start_->setShortcut(QKeySequence(Qt::Key_F2));
-  start_->setAutoRepeat(false);
   stop_ = file_->addAction(QStringLiteral("S&top"));
   exit_ = file_->addAction(QStringLiteral("&Exit"));
   connect(start_, &QAction::triggered, this, [this] { menuClick(MenuCommand::Start); });
   connect(stop_, &QAction::triggered, this, [this] { menuClick(MenuCommand::Stop); });
   connect(exit_, &QAction::triggered, this, [this] { menuClick(MenuCommand::Exit); });
+  // F2 is a shortcut of the window: it reaches the host from wherever the
+  // window's keyboard is, as the keyboard's key, its release as any key's.
+  auto* start_key = new QShortcut(QKeySequence(Qt::Key_F2), this);
+  connect(start_key, &QShortcut::activated, this, [this] {
+    if (stopped_) return;
+    host_.key_down(InputSource::Keyboard, kKeyF2, clock_());
+    afterEvent();
+  });
   // However the menu closes, the playfield has the keyboard after it.
   connect(file_, &QMenu::aboutToHide, this, [this] {
     if (!stopped_) view_->setFocus(Qt::PopupFocusReason);
