@@ -247,15 +247,4 @@ void Session::draw_labels(const PixelRect& clip, std::vector<DrawLabel>& out) co
   }
 }
 
-void Session::draw_list(const PixelRect& clip, DrawList& out) const {
-  draw_images(clip, out.images);
-  draw_labels(clip, out.labels);
-}
-
-DrawList Session::draw_list() const {
-  DrawList out;
-  draw_list(kPlayfieldRect, out);
-  return out;
-}
-
 }  // namespace zorbin

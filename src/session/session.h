@@ -72,13 +72,6 @@ struct DrawLabel {
   PixelRect box;
 };
 
-// What to draw, in drawing order: the pictures (scenery first, the player
-// last), then the labels over them.
-struct DrawList {
-  std::vector<DrawImage> images;
-  std::vector<DrawLabel> labels;
-};
-
 class Session {
  public:
   using Observer = std::function<void(const HandlerRun&)>;
@@ -142,12 +135,11 @@ class Session {
   // The places in playfield pixels where the screen changed since the last
   // call (the first call gives the whole playfield).
   std::vector<PixelRect> take_damage();
-  // Every visible control that reaches into `clip`, in drawing order.
-  void draw_list(const PixelRect& clip, DrawList& out) const;
-  // Only the pictures, or only the labels, of that list.
+  // The visible pictures that reach into `clip`, in drawing order
+  // (scenery first, the player last), and the visible labels, drawn over
+  // them in their own order.
   void draw_images(const PixelRect& clip, std::vector<DrawImage>& out) const;
   void draw_labels(const PixelRect& clip, std::vector<DrawLabel>& out) const;
-  DrawList draw_list() const;
 
   // The form, with the random source's pending Tmr1 firings up to now taken,
   // so the record reads as it stands now.

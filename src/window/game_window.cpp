@@ -1,19 +1,20 @@
 #include "window/game_window.h"
 
 #include <QAction>
-#include <QBackingStore>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QShortcut>
+#include <QStyleFactory>
 #include <QWidget>
-#include <QWindow>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -22,7 +23,9 @@
 #include <utility>
 
 #include "host/scale.h"
+#include "playfield/key_codes.h"
 #include "window/icon.h"
+#include "window/playfield_view.h"
 
 namespace zorbin {
 
@@ -53,173 +56,22 @@ QFont label_font(int pixels, bool bold, bool italic) {
   return font;
 }
 
+// The toolkit's style, but for a menu bar that Alt alone does not enter.
+class MenuBarStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == QStyle::SH_MenuBar_AltKeyNavigation) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
 QRect qrect(const PixelRect& r) { return QRect(r.x, r.y, r.width, r.height); }
 
 PixelRect pixel_rect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
 }  // namespace
-
-// The client area: the playfield scaled to fit, centred on black. It holds
-// the keyboard for the form.
-class PlayfieldView : public QWidget {
- public:
-  explicit PlayfieldView(GameWindow& owner) : QWidget(&owner), owner_(owner) {
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    // Never smaller than the whole playfield at half scale.
-    setMinimumSize((kPlayfieldWidth + 1) / 2, (kPlayfieldHeight + 1) / 2);
-  }
-
-  QSize sizeHint() const override { return QSize(kPlayfieldWidth, kPlayfieldHeight); }
-
-  // Asks for a repaint of the screen where these playfield pixels show.
-  void updatePlayfield(const QRegion& dirty) { update(onScreen(dirty)); }
-
-  // Puts the pictures where these playfield pixels show straight into the
-  // window's backing store and shows them at once: no paint event. False
-  // where that cannot be done now (not shown, a device pixel ratio other
-  // than 1, a backing store that is not an image): then nothing is shown.
-  bool blitPlayfield(const QRegion& dirty) {
-    QWidget* top = window();
-    QWindow* handle = top->windowHandle();
-    QBackingStore* store = backingStore();
-    if (!isVisible() || handle == nullptr || !handle->isExposed() || store == nullptr) {
-      return false;
-    }
-    const qreal dpr = devicePixelRatioF();
-    if (dpr != 1.0) return false;
-    const Placement place = placement(dpr);
-    const QRegion on_screen = onScreen(dirty, place, dpr) & rect();
-    if (on_screen.isEmpty()) return true;
-    const QPoint offset = mapTo(top, QPoint(0, 0));
-    const QRegion in_top = on_screen.translated(offset);
-    store->beginPaint(in_top);
-    auto* image = dynamic_cast<QImage*>(store->paintDevice());
-    const bool fits =
-        image != nullptr && image->depth() == 32 && image->rect().contains(in_top.boundingRect());
-    if (fits) {
-      const QImage* scaled = place.whole ? nullptr : &owner_.scaledTo(place.width, place.height);
-      for (const QRect& r : on_screen) copyRect(*image, offset, r, place, scaled);
-    }
-    store->endPaint();
-    if (fits) store->flush(in_top, handle);
-    return fits;
-  }
-
-  // Where the playfield stands, in the client area's device pixels.
-  Placement placement(qreal dpr) const {
-    return place_playfield(static_cast<int>(std::lround(width() * dpr)),
-                           static_cast<int>(std::lround(height() * dpr)), owner_.wholeScales());
-  }
-  Placement placement() const { return placement(devicePixelRatioF()); }
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    const Placement place = placement();
-    const QRectF t = target(place);
-    const QRect inside = t.toAlignedRect();
-    // At a whole scale the 1x frame is drawn in exact blocks; between whole
-    // scales a copy made at the screen's size is drawn one to one.
-    QImage scaled;
-    if (!place.whole) {
-      scaled = owner_.scaledTo(place.width, place.height);
-      scaled.setDevicePixelRatio(devicePixelRatioF());
-    }
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    for (const QRect& r : event->region()) {
-      p.setClipRect(r);
-      if (!inside.contains(r)) p.fillRect(r, Qt::black);
-      if (place.whole) {
-        p.drawImage(t, owner_.frame());
-      } else {
-        p.drawImage(t.topLeft(), scaled);
-      }
-    }
-    // The labels over them at the screen's own resolution.
-    p.setClipRegion(event->region());
-    p.translate(t.topLeft());
-    p.scale(t.width() / kPlayfieldWidth, t.height() / kPlayfieldHeight);
-    const QTransform to_playfield = p.transform().inverted();
-    QRegion where;
-    for (const QRect& r : event->region()) where += to_playfield.mapRect(r).adjusted(-1, -1, 1, 1);
-    owner_.paintLabels(p, where);
-    p.end();
-    owner_.painted();
-  }
-
-  void keyPressEvent(QKeyEvent* event) override { owner_.keyPressed(*event); }
-  void keyReleaseEvent(QKeyEvent* event) override { owner_.keyReleased(*event); }
-  void focusOutEvent(QFocusEvent* event) override {
-    QWidget::focusOutEvent(event);
-    owner_.focusLost();
-  }
-  // Tab is a key of the game, not a move to another widget.
-  bool focusNextPrevChild(bool) override { return false; }
-
- private:
-  // The placement in the widget's own (device independent) coordinates.
-  static QRectF target(const Placement& place, qreal dpr) {
-    return QRectF(place.x / dpr, place.y / dpr, place.width / dpr, place.height / dpr);
-  }
-  QRectF target(const Placement& place) const { return target(place, devicePixelRatioF()); }
-
-  // Copies the screen's pixels in `r` (widget coordinates, one device pixel
-  // each) into the backing store's image at `offset`: black outside the
-  // playfield, the 1x frame in blocks at a whole scale, or the copy made at
-  // the screen's size.
-  void copyRect(QImage& image, QPoint offset, const QRect& r, const Placement& place,
-                const QImage* scaled) const {
-    constexpr QRgb kBlack = 0xFF000000u;
-    const QImage& frame = owner_.frame();
-    const int block = place.whole ? place.width / kPlayfieldWidth : 1;
-    const int left = r.left();
-    const int end = r.right() + 1;
-    // The columns of `r` inside the playfield: [in0, in1).
-    const int in0 = std::clamp(place.x, left, end);
-    const int in1 = std::clamp(place.x + place.width, in0, end);
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-      QRgb* to = reinterpret_cast<QRgb*>(image.scanLine(y + offset.y())) + offset.x();
-      const int py = y - place.y;
-      if (py < 0 || py >= place.height) {
-        std::fill(to + left, to + end, kBlack);
-        continue;
-      }
-      std::fill(to + left, to + in0, kBlack);
-      std::fill(to + in1, to + end, kBlack);
-      if (scaled != nullptr || block == 1) {
-        const QImage& source = scaled != nullptr ? *scaled : frame;
-        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(py));
-        std::copy(from + (in0 - place.x), from + (in1 - place.x), to + in0);
-      } else {
-        const auto* from = reinterpret_cast<const QRgb*>(frame.constScanLine(py / block));
-        for (int x = in0; x < in1; ++x) to[x] = from[(x - place.x) / block];
-      }
-    }
-  }
-
-  // The screen (widget coordinates) where these playfield pixels show.
-  QRegion onScreen(const QRegion& dirty) const {
-    const qreal dpr = devicePixelRatioF();
-    return onScreen(dirty, placement(dpr), dpr);
-  }
-  static QRegion onScreen(const QRegion& dirty, const Placement& place, qreal dpr) {
-    const QRectF t = target(place, dpr);
-    const double sx = t.width() / kPlayfieldWidth;
-    const double sy = t.height() / kPlayfieldHeight;
-    QRegion on_screen;
-    for (const QRect& d : dirty) {
-      // The aligned rectangle holds the device pixels where an edge mixes
-      // two playfield pixels; a pixel more all round covers the rounding.
-      on_screen += QRectF(t.x() + d.x() * sx, t.y() + d.y() * sy, d.width() * sx, d.height() * sy)
-                       .toAlignedRect()
-                       .adjusted(-1, -1, 1, 1);
-    }
-    return on_screen;
-  }
-
-  GameWindow& owner_;
-};
 
 GameWindow::GameWindow(Host& host, Clock clock)
     : host_(host),
@@ -231,14 +83,32 @@ GameWindow::GameWindow(Host& host, Clock clock)
   }
   setWindowIcon(player_icon());
 
+  // The menu bar never takes the keyboard from the game: Alt alone is a
+  // key of the game, and a menu left with Escape leaves the menu bar as a
+  // click would (Alt+F still opens File).
+  auto* menu_style = new MenuBarStyle(QStyleFactory::create(QApplication::style()->name()));
+  menu_style->setParent(menuBar());
+  menuBar()->setStyle(menu_style);
   file_ = menuBar()->addMenu(QStringLiteral("&File"));
-  // F2 is shown beside Start; the host makes it Start, as a key of the playfield.
+  // F2 is shown beside Start; the host makes it Start.
   start_ = file_->addAction(QStringLiteral("&Start\tF2"));
   stop_ = file_->addAction(QStringLiteral("S&top"));
   exit_ = file_->addAction(QStringLiteral("&Exit"));
   connect(start_, &QAction::triggered, this, [this] { menuClick(MenuCommand::Start); });
   connect(stop_, &QAction::triggered, this, [this] { menuClick(MenuCommand::Stop); });
   connect(exit_, &QAction::triggered, this, [this] { menuClick(MenuCommand::Exit); });
+  // F2 is a shortcut of the window: it reaches the host from wherever the
+  // window's keyboard is, as the keyboard's key, its release as any key's.
+  auto* start_key = new QShortcut(QKeySequence(Qt::Key_F2), this);
+  connect(start_key, &QShortcut::activated, this, [this] {
+    if (stopped_) return;
+    host_.key_down(InputSource::Keyboard, kKeyF2, clock_());
+    afterEvent();
+  });
+  // However the menu closes, the playfield has the keyboard after it.
+  connect(file_, &QMenu::aboutToHide, this, [this] {
+    if (!stopped_) view_->setFocus(Qt::PopupFocusReason);
+  });
 
   view_ = new PlayfieldView(*this);
   setCentralWidget(view_);
@@ -385,91 +255,33 @@ void GameWindow::syncMenu() {
   exit_->setEnabled(m.exit);
 }
 
-namespace {
-
-// Each device pixel along one side: the one or two playfield pixels under
-// it and the share (of 256) of the first. A device pixel inside one
-// playfield pixel takes its colour whole; one across an edge mixes the two
-// by how much of it each covers, so an edge blurs by one device pixel at most.
-std::vector<GameWindow::Sample> samples(int device, int playfield) {
-  std::vector<GameWindow::Sample> out(static_cast<std::size_t>(device));
-  for (int d = 0; d < device; ++d) {
-    // In units of 1/device of a playfield pixel, exactly.
-    const std::int64_t from = static_cast<std::int64_t>(d) * playfield;
-    const std::int64_t to = from + playfield;
-    const int first = static_cast<int>(from / device);
-    const int last = std::min(static_cast<int>((to - 1) / device), playfield - 1);
-    const std::int64_t edge = static_cast<std::int64_t>(first + 1) * device;
-    const int share = last == first ? 256 : static_cast<int>((edge - from) * 256 / playfield);
-    out[static_cast<std::size_t>(d)] = {first, last, share};
-  }
-  return out;
-}
-
-QRgb mix(QRgb a, QRgb b, int share) {
-  const auto channel = [&](int shift) {
-    const int ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
-    return static_cast<QRgb>((ca * share + cb * (256 - share) + 128) >> 8) << shift;
-  };
-  return 0xFF000000u | channel(16) | channel(8) | channel(0);
-}
-
-}  // namespace
-
 const QImage& GameWindow::scaledTo(int width, int height) {
-  if (scaled_.width() != width || scaled_.height() != height) {
-    scaled_ = QImage(width, height, QImage::Format_RGB32);
-    columns_ = samples(width, kPlayfieldWidth);
-    rows_ = samples(height, kPlayfieldHeight);
-    resample(kPlayfieldRect);
+  if (!scaled_ || scaled_->width() != width || scaled_->height() != height) {
+    scaled_.emplace(width, height, host_.frame().pixels());
+    scaled_image_ = QImage(scaled_->pixels(), width, height,
+                           static_cast<qsizetype>(scaled_->bytes_per_line()), QImage::Format_RGB32);
   }
-  return scaled_;
-}
-
-void GameWindow::resample(const PixelRect& place) {
-  // The device pixels that reach into the place.
-  const auto span = [](const std::vector<Sample>& s, int from, int to) {
-    const auto lo =
-        std::find_if(s.begin(), s.end(), [&](const Sample& k) { return k.last >= from; });
-    const auto hi = std::find_if(lo, s.end(), [&](const Sample& k) { return k.first >= to; });
-    return std::pair(static_cast<int>(lo - s.begin()), static_cast<int>(hi - s.begin()));
-  };
-  const auto [x0, x1] = span(columns_, place.x, place.x + place.width);
-  const auto [y0, y1] = span(rows_, place.y, place.y + place.height);
-  for (int y = y0; y < y1; ++y) {
-    const Sample& r = rows_[static_cast<std::size_t>(y)];
-    const auto* top = reinterpret_cast<const QRgb*>(frame_.constScanLine(r.first));
-    const auto* bottom = reinterpret_cast<const QRgb*>(frame_.constScanLine(r.last));
-    auto* to = reinterpret_cast<QRgb*>(scaled_.scanLine(y));
-    for (int x = x0; x < x1; ++x) {
-      const Sample& c = columns_[static_cast<std::size_t>(x)];
-      QRgb v = top[c.first];
-      if (c.last != c.first) v = mix(v, top[c.last], c.share);
-      if (r.last != r.first) {
-        QRgb w = bottom[c.first];
-        if (c.last != c.first) w = mix(w, bottom[c.last], c.share);
-        v = mix(v, w, r.share);
-      }
-      to[x] = v;
-    }
-  }
+  return scaled_image_;
 }
 
 void GameWindow::noticeChanges() {
   QRegion dirty;
   for (const PixelRect& r : host_.take_damage()) {
-    if (!scaled_.isNull()) resample(r);
+    if (scaled_) scaled_->update(host_.frame().pixels(), r);
     dirty += qrect(r);
   }
   if (dirty.isEmpty()) return;
   ++repaints_;
-  // Pictures alone go straight to the screen. Where a label stands (with
-  // the screen's pixel of margin, two playfield pixels at the smallest
-  // scale) the paint event draws it over them, and the whole event waits
-  // for it: the screen never shows half an event.
-  const auto& labels = host_.labels(pixel_rect(dirty.boundingRect()), 1.0);
+  // Pictures alone go straight to the screen. Where a label stands, or
+  // lies within the screen's pixel of margin around a change (two
+  // playfield pixels at the smallest scale), the paint event draws it over
+  // them, and the whole event waits for it: the screen never shows half an
+  // event.
+  constexpr int kMargin = 2;
+  const QRect reach = dirty.boundingRect().adjusted(-kMargin, -kMargin, kMargin, kMargin);
+  const auto& labels = host_.labels(pixel_rect(reach), 1.0);
   const bool near_label = std::any_of(labels.begin(), labels.end(), [&](const LabelView& l) {
-    return dirty.intersects(qrect(l.box).adjusted(-2, -2, 2, 2));
+    return dirty.intersects(qrect(l.box).adjusted(-kMargin, -kMargin, kMargin, kMargin));
   });
   if (near_label || !view_->blitPlayfield(dirty)) view_->updatePlayfield(dirty);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/scale.h"
 #include "window/key_map.h"
 
 class QAction;
@@ -39,12 +40,6 @@ inline constexpr PixelOrder kWindowPixelOrder =
 
 class GameWindow : public QMainWindow {
  public:
-  // One device pixel along a side between whole scales: the playfield
-  // pixels first..last under it, the first's share of it out of 256.
-  struct Sample {
-    int first = 0, last = 0, share = 256;
-  };
-
   // Milliseconds of the host clock: it reads 0 when the host is made.
   using Clock = std::function<std::int64_t()>;
 
@@ -124,7 +119,6 @@ class GameWindow : public QMainWindow {
   // The frame at a size between whole scales, made on first use at that
   // size and then kept up to date where the frame changes.
   const QImage& scaledTo(int width, int height);
-  void resample(const PixelRect& place);
   // Draws the labels that reach into the place (playfield pixels), in
   // drawing order, on a painter in playfield pixels.
   void paintLabels(QPainter& p, const QRegion& where);
@@ -147,10 +141,10 @@ class GameWindow : public QMainWindow {
 
   // The host's frame as the toolkit's image.
   QImage frame_;
-  // frame_ at the screen's size between whole scales (none before one is
-  // needed), with each device column's and row's playfield pixels.
-  QImage scaled_;
-  std::vector<Sample> columns_, rows_;
+  // The frame at the screen's size between whole scales (none before one
+  // is needed), and the toolkit's image of its pixels.
+  std::optional<ScaledFrame> scaled_;
+  QImage scaled_image_;
   bool whole_only_ = false;
   bool full_screen_ = false;
   bool was_maximized_ = false;

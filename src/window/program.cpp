@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <cstdint>
@@ -25,13 +24,17 @@
 
 #include "host/host.h"
 #include "recording/files.h"
+#include "recording/open_recording.h"
 #include "recording/replay.h"
 #include "window/game_window.h"
+#include "window/options.h"
 #ifdef ZORBIN_GAMEPADS
 #include "window/gamepads.h"
 #endif
 
 namespace {
+
+using zorbin::kProgram;
 
 // Milliseconds since the kernel started this process, so the figure covers
 // loading the libraries too; -1 when the kernel does not say.
@@ -61,100 +64,6 @@ std::uint64_t seed_from_system() {
   std::random_device device;
   const std::uint64_t high = device();
   return (high << 32) | device();
-}
-
-constexpr const char* kProgram = "zorbin-remake";
-
-// The options, parsed before the toolkit opens the display so that --help,
-// --version and a bad option need none.
-// The file names are the bytes the user gave, whatever their encoding.
-struct Options {
-  std::optional<std::string> record, replay;
-  bool force = false;
-  bool whole_scales = false;
-};
-
-// The last value of the option --NAME on the command line as the toolkit's
-// parser reads it (--NAME VALUE or --NAME=VALUE, options up to "--"), as
-// the bytes of argv.
-std::optional<std::string> raw_value(int argc, char** argv, std::string_view name) {
-  std::optional<std::string> value;
-  for (int k = 1; k < argc; ++k) {
-    const std::string_view a = argv[k];
-    if (a == "--") break;
-    if (a.size() < 3 || a.substr(0, 2) != "--") continue;
-    const std::string_view option = a.substr(2);
-    const auto eq = option.find('=');
-    const std::string_view key = option.substr(0, eq);
-    const bool takes_value = key == "record" || key == "replay";
-    if (eq == std::string_view::npos && takes_value && k + 1 < argc) {
-      if (key == name) value = argv[k + 1];
-      ++k;
-    } else if (eq != std::string_view::npos && key == name) {
-      value = std::string(option.substr(eq + 1));
-    }
-  }
-  return value;
-}
-
-// Parses the command line; returns the exit status when the program is to
-// end at once.
-std::optional<int> parse_options(int argc, char** argv, Options& options) {
-  QStringList args;
-  for (int k = 0; k < argc; ++k) args << QString::fromLocal8Bit(argv[k]);
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral(
-      "An arcade platform game for one player: walk, climb and jump over five girder\n"
-      "floors, collect the houses, keep clear of the mines, the holes, the lift and the\n"
-      "creatures. F2 starts a game; the arrow keys walk and climb, Down crouches, Space\n"
-      "jumps."));
-  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                QStringLiteral("Show this help and exit."));
-  const QCommandLineOption version(QStringLiteral("version"),
-                                   QStringLiteral("Show the version and exit."));
-  const QCommandLineOption record(
-      QStringLiteral("record"),
-      QStringLiteral("Record the game into FILE, a zorbin-sim script that replays it."),
-      QStringLiteral("FILE"));
-  const QCommandLineOption force(QStringLiteral("force"),
-                                 QStringLiteral("Let --record overwrite an existing FILE."));
-  const QCommandLineOption replay(
-      QStringLiteral("replay"),
-      QStringLiteral("Play the recording FILE in the window; then the game is yours."),
-      QStringLiteral("FILE"));
-  const QCommandLineOption whole_scales(
-      QStringLiteral("whole-scales"),
-      QStringLiteral("Scale the playfield by whole numbers only (1x, 2x, ...), centred on black,\n"
-                     "rather than filling the window with sharp pixels in between."));
-  parser.addOptions({help, version, record, force, replay, whole_scales});
-  // Without an application object the toolkit does not know the program's name.
-  const QString help_text =
-      parser.helpText().replace(QStringLiteral("<executable_name>"), QLatin1String(kProgram));
-  const auto usage_error = [&](const QString& what) {
-    std::fprintf(stderr, "%s: %s\n%s", kProgram, qPrintable(what), qPrintable(help_text));
-    return 2;
-  };
-  if (!parser.parse(args)) return usage_error(parser.errorText());
-  if (parser.isSet(help)) {
-    std::fputs(qPrintable(help_text), stdout);
-    return 0;
-  }
-  if (parser.isSet(version)) {
-    std::printf("%s %s\n", kProgram, ZORBIN_VERSION);
-    return 0;
-  }
-  if (!parser.positionalArguments().isEmpty()) {
-    return usage_error(
-        QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
-  }
-  if (parser.isSet(record)) options.record = raw_value(argc, argv, "record");
-  if (parser.isSet(replay)) options.replay = raw_value(argc, argv, "replay");
-  options.force = parser.isSet(force);
-  options.whole_scales = parser.isSet(whole_scales);
-  if (options.force && !options.record) {
-    return usage_error(QStringLiteral("--force goes with --record"));
-  }
-  return std::nullopt;
 }
 
 // The toolkit ends the program with an abort when it cannot open a display;
@@ -220,47 +129,98 @@ void run_at_exit() {
 
 namespace zorbin {
 
-int window_main(int argc, char** argv) {
-  Options options;
-  if (const auto status = parse_options(argc, argv, options)) return *status;
-  std::unique_ptr<ReplayFile> replay_file;
+namespace {
 
-  // A replay is checked whole before the window opens, then read again as
-  // it plays: a line at a time, whatever the file's size.
+// A recording to play, checked whole before the window opens and then read
+// again as it plays: a line at a time, whatever the file's size.
+struct ReplayToPlay {
+  std::unique_ptr<ReplayFile> file;
   std::unique_ptr<ScriptReader> script;
   std::uint64_t seed = 0;
-  if (options.replay) {
-    const std::string& name = *options.replay;
+};
+
+// Opens and checks the recording `name`; the status to end with when it
+// cannot be played.
+std::optional<int> open_replay(const std::string& name, ReplayToPlay& replay) {
+  std::string error;
+  auto file = ReplayFile::open(name, error);
+  if (!file) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+    return 2;
+  }
+  OpenedRecording opened = open_recording(*file);
+  if (opened.refused) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), opened.refused->c_str());
+    return 2;
+  }
+  if (opened.note) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), opened.note->c_str());
+  }
+  replay.seed = opened.seed;
+  replay.script = std::move(opened.script);
+  replay.file = std::move(file);
+  return std::nullopt;
+}
+
+// The file of --record, made once the window can open, and the sink that
+// writes the game's lines into it: a line that cannot be written is said
+// at once, the game goes on, the title and the program's status say it.
+class Recording {
+ public:
+  // The status to end with when the file cannot be made.
+  std::optional<int> open(const Options& options) {
     std::string error;
-    auto file = ReplayFile::open(name, error);
-    if (!file) {
+    file_ = RecordFile::open(*options.record, options.force, error);
+    if (!file_) {
       std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
       return 2;
     }
-    OpenedRecording opened = open_recording(*file);
-    if (opened.refused) {
-      std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), opened.refused->c_str());
-      return 2;
-    }
-    if (opened.note) {
-      std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), opened.note->c_str());
-    }
-    seed = opened.seed;
-    script = std::move(opened.script);
-    replay_file = std::move(file);
-  } else {
-    seed = seed_from_system();
+    return std::nullopt;
   }
 
-  // The recording's file is refused before the window opens when it cannot
-  // be written, and made only once the window is open.
-  if (options.record) {
-    if (const auto error = RecordFile::check(*options.record, options.force)) {
-      std::fprintf(stderr, "%s: %s\n", kProgram, error->c_str());
-      return 2;
-    }
+  Recorder::Sink sink() {
+    if (!file_) return {};
+    return [this](std::string_view line) {
+      if (file_->write_line(line)) return true;
+      report_failure();
+      return false;
+    };
   }
 
+  // The descriptor that becomes readable when a stream's writer thread
+  // finds its reader stopped or gone; -1 for a regular file.
+  int failure_fd() const { return file_ ? file_->failure_fd() : -1; }
+
+  // Said once, at once; the game goes on, and the program's status says it.
+  void report_failure() {
+    if (error_ || !file_ || !file_->failed()) return;
+    error_ = file_->error();
+    std::fprintf(stderr, "%s: %s\n", kProgram, file_->message().c_str());
+    if (host_) host_->recording_failed(*error_);
+  }
+
+  // The file flushed to the disk and closed, a failure said as any write's.
+  void finish() {
+    if (file_ && !file_->finish()) report_failure();
+  }
+
+  // The host the sink writes for, told of a failed write (also of one
+  // while it was being made).
+  void tell(Host& host) {
+    host_ = &host;
+    if (error_) host.recording_failed(*error_);
+  }
+
+  bool failed() const { return error_.has_value(); }
+
+ private:
+  std::unique_ptr<RecordFile> file_;
+  std::optional<std::string> error_;  // why a line could not be written
+  Host* host_ = nullptr;
+};
+
+// The toolkit's environment for the game, set before it starts.
+void prepare_toolkit() {
   // The game starts no other program: without a session bus of the
   // desktop's, the toolkit's bus client would start one.
   if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
@@ -272,7 +232,34 @@ int window_main(int argc, char** argv) {
   // every flush wait for the server before the image may be drawn on again
   // (a round trip and two wake-ups per frame).
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+}
 
+}  // namespace
+
+int window_main(int argc, char** argv) {
+  const CommandLine command_line = read_command_line(argc, argv);
+  std::fputs(command_line.out.c_str(), stdout);
+  std::fputs(command_line.err.c_str(), stderr);
+  if (command_line.exit_status) return *command_line.exit_status;
+  const Options& options = command_line.options;
+
+  ReplayToPlay replay;
+  if (options.replay) {
+    if (const auto status = open_replay(*options.replay, replay)) return *status;
+  } else {
+    replay.seed = seed_from_system();
+  }
+
+  // The recording's file is refused before the window opens when it cannot
+  // be written, and made only once the window is open.
+  if (options.record) {
+    if (const auto error = RecordFile::check(*options.record, options.force)) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, error->c_str());
+      return 2;
+    }
+  }
+
+  prepare_toolkit();
   display_at_start = std::getenv("DISPLAY");
   toolkit_handler = qInstallMessageHandler(display_message);
   QApplication app(argc, argv);
@@ -280,49 +267,25 @@ int window_main(int argc, char** argv) {
   qInstallMessageHandler(toolkit_handler);
 
   // Now that the game can run, the recording's file is made.
-  std::unique_ptr<RecordFile> record;
-  std::optional<std::string> record_error;  // why a line could not be written
-  Host* recording_host = nullptr;
-  Recorder::Sink write_record;
-  // Said once, at once; the game goes on, and the program's status says it.
-  const auto report_record_failure = [&] {
-    if (record_error || !record->failed()) return;
-    record_error = record->error();
-    std::fprintf(stderr, "%s: %s\n", kProgram, record->message().c_str());
-    if (recording_host) recording_host->recording_failed(*record_error);
-  };
-  const auto finish_record = [&] {
-    if (record && !record->finish()) report_record_failure();
-  };
+  Recording recording;
   if (options.record) {
-    std::string error;
-    record = RecordFile::open(*options.record, options.force, error);
-    if (!record) {
-      std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
-      return 2;
-    }
-    write_record = [&](std::string_view line) {
-      if (record->write_line(line)) return true;
-      report_record_failure();
-      return false;
-    };
+    if (const auto status = recording.open(options)) return *status;
   }
 
   // The host clock reads 0 as the game loads.
   QElapsedTimer since_load;
   since_load.start();
-  Host host(seed, std::move(write_record), kWindowPixelOrder);
-  recording_host = &host;
-  if (record_error) host.recording_failed(*record_error);
+  Host host(replay.seed, recording.sink(), kWindowPixelOrder);
+  recording.tell(host);
   GameWindow window(host, [&since_load] { return since_load.elapsed(); });
   window.setWholeScales(options.whole_scales);
   std::optional<QSocketNotifier> record_notifier;
-  if (record && record->failure_fd() >= 0) {
+  if (recording.failure_fd() >= 0) {
     // A stream whose reader stopped or went is found by its writer's thread.
-    record_notifier.emplace(record->failure_fd(), QSocketNotifier::Read);
+    record_notifier.emplace(recording.failure_fd(), QSocketNotifier::Read);
     QObject::connect(&*record_notifier, &QSocketNotifier::activated, &window, [&] {
       record_notifier->setEnabled(false);
-      report_record_failure();
+      recording.report_failure();
       window.advanceToClock();
     });
   }
@@ -345,8 +308,8 @@ int window_main(int argc, char** argv) {
 
   window.showCentred();
   int status = 0;
-  if (script) {
-    window.playReplay(std::move(script), [&] {
+  if (replay.script) {
+    window.playReplay(std::move(replay.script), [&] {
       if (host.replay_state() == ReplayState::FileFailed) {
         std::fprintf(stderr, "%s: %s: %s\n", kProgram, options.replay->c_str(),
                      host.replay_failure()->c_str());
@@ -362,16 +325,16 @@ int window_main(int argc, char** argv) {
   // finished before the toolkit's exit ends the program.
   at_exit = [&] {
     host.close(since_load.elapsed());
-    finish_record();
+    recording.finish();
   };
   std::atexit(run_at_exit);
   const int loop_status = app.exec();
   at_exit = nullptr;
   host.finish_recording();
-  finish_record();
+  recording.finish();
   if (loop_status != 0) return loop_status;
   if (status != 0) return status;
-  return record_error ? 1 : 0;
+  return recording.failed() ? 1 : 0;
 }
 
 }  // namespace zorbin

@@ -4,29 +4,23 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "game/frmzorbin.h"
-#include "recorded_keys.h"
-#include "window/game_window.h"
 #include "window/gamepads.h"
+#include "window_fixture.h"
 
 namespace zorbin {
 namespace {
 
-class GamepadTest : public ::testing::Test {
+class GamepadTest : public WindowFixture {
  protected:
   void SetUp() override {
-    win = std::make_unique<GameWindow>(host, [this] { return clock; });
-    win->showCentred();
+    WindowFixture::SetUp();
     pads = std::make_unique<Gamepads>([this](const PadState& s) { win->gamepad(s); });
     ASSERT_TRUE(pads->available());
   }
@@ -51,11 +45,6 @@ class GamepadTest : public ::testing::Test {
     pads->read();
   }
 
-  std::int64_t clock = 0;
-  Keys keys;
-  Host host{7, record_keys(keys), kWindowPixelOrder};
-  Frmzorbin& form = host.session().form();
-  std::unique_ptr<GameWindow> win;
   std::unique_ptr<Gamepads> pads;
   int index = -1;
 };
@@ -148,10 +137,3 @@ TEST(GamepadWatch, FollowsTheDevicesFolderAsItGoesAndComes) {
 
 }  // namespace
 }  // namespace zorbin
-
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

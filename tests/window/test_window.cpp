@@ -15,18 +15,15 @@
 #include <utility>
 #include <vector>
 
-#include "game/frmzorbin.h"
-#include "recorded_keys.h"
-#include "window/game_window.h"
+#include "window_fixture.h"
 
 namespace zorbin {
 namespace {
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public WindowFixture {
  protected:
   void SetUp() override {
-    win = std::make_unique<GameWindow>(host, [this] { return clock; });
-    win->showCentred();
+    WindowFixture::SetUp();
     win->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
     view = win->playfield();
@@ -42,13 +39,31 @@ class WindowTest : public ::testing::Test {
     QApplication::sendEvent(view, &event);
   }
 
-  std::int64_t clock = 0;
-  // Every key that reached the form, read from the recording: ('d', code)
-  // for KeyDown, ('u', code) for KeyUp.
-  Keys keys;
-  Host host{7, record_keys(keys), kWindowPixelOrder};
-  Frmzorbin& form = host.session().form();
-  std::unique_ptr<GameWindow> win;
+  // A key as the window system hands it in: to the window's shortcuts and
+  // the menu bar first, then to whichever widget holds the keyboard (an
+  // open menu's, while it is open).
+  void windowKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    qt_handleKeyEvent(win->windowHandle(), type, key, modifiers);
+    QApplication::processEvents();
+  }
+  void windowClick(int key) {
+    windowKey(QEvent::KeyPress, key);
+    windowKey(QEvent::KeyRelease, key);
+  }
+  // Alt pressed and let go alone, as the X server gives it: the modifiers
+  // as they stood before the key (the toolkit adds or takes Alt itself).
+  void tapAlt() {
+    windowKey(QEvent::KeyPress, Qt::Key_Alt);
+    windowKey(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+  }
+  // The File menu opened with a click on the menu bar, as a mouse does.
+  void openFileMenu() {
+    QMenuBar* bar = win->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      bar->actionGeometry(win->fileMenu()->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return win->fileMenu()->isVisible(); }, 10'000));
+  }
+
   QWidget* view = nullptr;
 };
 
@@ -101,6 +116,64 @@ TEST_F(WindowTest, F2StartsOnlyWhileStartIsEnabledAndIsNeverAKey) {
   EXPECT_TRUE(form.Lblsection1.Visible);
   EXPECT_FALSE(form.Tmr2.Enabled());
   EXPECT_EQ(keys, Keys{});
+}
+
+// The game's keys reach the game whatever the menu bar did before: a tap
+// of Alt alone leaves the keyboard with the playfield, and a menu closed
+// with Escape gives it back.
+TEST_F(WindowTest, AltTappedThenAnArrowReachesTheGame) {
+  start();
+  tapAlt();
+  windowKey(QEvent::KeyPress, Qt::Key_Left);
+  EXPECT_TRUE(view->hasFocus());
+  EXPECT_EQ(keys, (Keys{{'d', 18}, {'u', 18}, {'d', 37}}));
+}
+
+TEST_F(WindowTest, SpaceAfterAltJumpsAndOpensNoMenu) {
+  start();
+  tapAlt();
+  windowClick(Qt::Key_Space);
+  windowClick(Qt::Key_Down);
+  EXPECT_FALSE(win->fileMenu()->isVisible());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_EQ(keys, (Keys{{'d', 18}, {'u', 18}, {'d', 32}, {'u', 32}, {'d', 40}, {'u', 40}}));
+}
+
+TEST_F(WindowTest, F2StartsAfterTheFileMenuWasClosedWithEscape) {
+  openFileMenu();
+  windowClick(Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !win->fileMenu()->isVisible(); }, 10'000));
+  // The playfield holds the window's keyboard, not the menu bar.
+  EXPECT_EQ(win->focusWidget(), view);
+  windowClick(Qt::Key_F2);
+  EXPECT_FALSE(form.mnustart.Enabled);
+  EXPECT_TRUE(form.mnustop.Enabled);
+  // Its keys play, and Escape is the game's again.
+  windowClick(Qt::Key_Right);
+  windowClick(Qt::Key_Escape);
+  EXPECT_EQ(keys, (Keys{{'d', 39}, {'u', 39}, {'d', 27}, {'u', 27}}));
+  // The menu opened and left with Escape again: the game still has the keys.
+  openFileMenu();
+  windowClick(Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !win->fileMenu()->isVisible(); }, 10'000));
+  EXPECT_EQ(win->focusWidget(), view);
+  windowClick(Qt::Key_Up);
+  EXPECT_EQ(keys, (Keys{{'d', 39}, {'u', 39}, {'d', 27}, {'u', 27}, {'d', 38}, {'u', 38}}));
+}
+
+// The File menu's own key still opens it, and leaving it gives the game
+// its keys back.
+TEST_F(WindowTest, AltFOpensTheFileMenu) {
+  windowKey(QEvent::KeyPress, Qt::Key_Alt);
+  windowKey(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return win->fileMenu()->isVisible(); }, 10'000));
+  windowKey(QEvent::KeyRelease, Qt::Key_F, Qt::AltModifier);
+  windowKey(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+  windowClick(Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !win->fileMenu()->isVisible(); }, 10'000));
+  EXPECT_EQ(win->focusWidget(), view);
+  windowClick(Qt::Key_F2);
+  EXPECT_FALSE(form.mnustart.Enabled);
 }
 
 TEST(KeyCode, MapsQtKeysToTheFormsCodes) {
@@ -358,10 +431,10 @@ TEST_F(WindowTest, ScalesToFitWithCrispPixelsCentredOnBlack) {
   start();
   const QImage frame = win->render();
   // Labels are drawn at the screen's resolution, not scaled from 1x.
-  const DrawList shown = host.session().draw_list();
-  ASSERT_FALSE(shown.labels.empty());
+  const std::vector<LabelView> shown = host.labels(kPlayfieldRect, 1.0);
+  ASSERT_FALSE(shown.empty());
   const auto in_label = [&](int x, int y) {
-    return std::any_of(shown.labels.begin(), shown.labels.end(), [&](const DrawLabel& l) {
+    return std::any_of(shown.begin(), shown.end(), [&](const LabelView& l) {
       return QRect(l.box.x, l.box.y, l.box.width, l.box.height).contains(x, y);
     });
   };
@@ -379,7 +452,7 @@ TEST_F(WindowTest, ScalesToFitWithCrispPixelsCentredOnBlack) {
   // In the labels' boxes the strokes have edges finer than the 2 x 2 blocks
   // of a scaled-up playfield pixel.
   int split_blocks = 0;
-  for (const DrawLabel& l : shown.labels) {
+  for (const LabelView& l : shown) {
     for (int y = l.box.y; y < l.box.y + l.box.height; ++y) {
       for (int x = l.box.x; x < l.box.x + l.box.width; ++x) {
         const QRgb a = twice.pixel(2 * x, 2 * y);
@@ -409,9 +482,9 @@ TEST_F(WindowTest, ScalesToFitWithCrispPixelsCentredOnBlack) {
 TEST_F(WindowTest, BetweenWholeScalesPixelsStaySharpAndEdgesBlurByOnePixel) {
   start();
   const QImage frame = win->render();
-  const DrawList shown = host.session().draw_list();
+  const std::vector<LabelView> shown = host.labels(kPlayfieldRect, 1.0);
   const auto near_label = [&](int x, int y) {
-    return std::any_of(shown.labels.begin(), shown.labels.end(), [&](const DrawLabel& l) {
+    return std::any_of(shown.begin(), shown.end(), [&](const LabelView& l) {
       return QRect(l.box.x, l.box.y, l.box.width, l.box.height)
           .adjusted(-1, -1, 1, 1)
           .contains(x, y);
@@ -464,7 +537,7 @@ TEST_F(WindowTest, BetweenWholeScalesPixelsStaySharpAndEdgesBlurByOnePixel) {
 TEST_F(WindowTest, WholeScalesOnlyStandsCentredAtTheLargestThatFits) {
   start();
   const QImage frame = win->render();
-  const DrawList shown = host.session().draw_list();
+  const std::vector<LabelView> shown = host.labels(kPlayfieldRect, 1.0);
   win->setWholeScales(true);
   const QImage shot = client_at(*win, QSize(1008, 783));
   const QPoint at((1008 - kPlayfieldWidth) / 2, (783 - kPlayfieldHeight) / 2);
@@ -472,7 +545,7 @@ TEST_F(WindowTest, WholeScalesOnlyStandsCentredAtTheLargestThatFits) {
     for (int x = 0; x < shot.width(); ++x) {
       const QPoint p = QPoint(x, y) - at;
       const bool inside = QRect(0, 0, kPlayfieldWidth, kPlayfieldHeight).contains(p);
-      if (inside && std::any_of(shown.labels.begin(), shown.labels.end(), [&](const DrawLabel& l) {
+      if (inside && std::any_of(shown.begin(), shown.end(), [&](const LabelView& l) {
             return QRect(l.box.x, l.box.y, l.box.width, l.box.height).contains(p);
           }))
         continue;
@@ -490,10 +563,3 @@ TEST_F(WindowTest, NeverSmallerThanHalfThePlayfield) {
 
 }  // namespace
 }  // namespace zorbin
-
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

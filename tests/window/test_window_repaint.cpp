@@ -161,6 +161,30 @@ TEST_F(RepaintTest, APictureAndALabelChangedTogetherShowTogether) {
   EXPECT_EQ(now, win->render());
 }
 
+// A picture that shows right beside a label, with no label in its own
+// place: the screen's pixel of margin around it reaches into the label's
+// box, so the label is drawn over it again, not cut by the picture's copy.
+TEST_F(RepaintTest, APictureBesideALabelLeavesTheLabelWhole) {
+  const QRect title(200, 8, 257, 33);  // Lblotsikko: 3000, 120, 3855 x 495 twips
+  ASSERT_TRUE(form.Lblotsikko.Visible);
+  // A girder under the label's box, hidden by it; another one hidden.
+  form.Imgtaso[0].Left = 3000;
+  form.Imgtaso[0].Top = 120;
+  form.Imgtaso[1].Visible = false;
+  win->advanceToClock();
+  paint();
+  ASSERT_EQ(shown(), win->render());
+  // The hidden girder moved to end one pixel left of the box, then shown.
+  form.Imgtaso[1].Left = (title.left() - kPictureSize) * kTwipsPerPixel;
+  form.Imgtaso[1].Top = title.top() * kTwipsPerPixel;
+  win->advanceToClock();
+  ASSERT_TRUE(paint().isEmpty());
+  form.Imgtaso[1].Visible = true;
+  win->advanceToClock();
+  paint();
+  EXPECT_EQ(shown(), win->render());
+}
+
 TEST_F(RepaintTest, AGameInPlayShowsWhatAFreshDrawingShows) {
   win->startAction()->trigger();
   // Walk right, then jump, then walk left, with the creatures and the lift
