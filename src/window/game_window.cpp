@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -44,14 +45,22 @@ QIcon player_icon() {
   return icon;
 }
 
-// The labels' typeface: the heavy face they were designed for where it is
-// installed, otherwise a bold sans from the system.
-QFont label_font(int pixels, bool bold, bool italic) {
-  static const bool have_black = QFontDatabase::families().contains(QStringLiteral("Arial Black"));
-  QFont font(have_black ? QStringLiteral("Arial Black") : QStringLiteral("DejaVu Sans"));
+// The labels' typeface by the host's rule: the first of its families that
+// is installed, at the weight the label carries.
+QFont label_font(int pixels, int weight, bool italic) {
+  static const QString family = [] {
+    const QStringList installed = QFontDatabase::families();
+    for (const std::string_view name : kLabelFamilies) {
+      const QString f = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+      if (installed.contains(f)) return f;
+    }
+    const std::string_view last = std::end(kLabelFamilies)[-1];
+    return QString::fromUtf8(last.data(), static_cast<qsizetype>(last.size()));
+  }();
+  QFont font(family);
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(pixels);
-  font.setWeight(have_black ? QFont::Black : (bold ? QFont::Bold : QFont::Normal));
+  font.setWeight(static_cast<QFont::Weight>(weight));
   font.setItalic(italic);
   return font;
 }
@@ -171,10 +180,10 @@ void GameWindow::paintLabels(QPainter& p, const QRegion& where) {
     const QRect box = qrect(l.box);
     if (!where.intersects(box)) continue;
     const auto face =
-        std::make_tuple(static_cast<int>(std::lround(l.font_pixels)), l.bold, l.italic);
+        std::make_tuple(static_cast<int>(std::lround(l.font_pixels)), l.weight, l.italic);
     auto font = fonts_.find(face);
     if (font == fonts_.end()) {
-      font = fonts_.emplace(face, label_font(std::get<0>(face), l.bold, l.italic)).first;
+      font = fonts_.emplace(face, label_font(std::get<0>(face), l.weight, l.italic)).first;
     }
     p.fillRect(box, Qt::black);
     p.setFont(font->second);

@@ -137,7 +137,7 @@ class GameWindow : public QMainWindow {
   QAction* exit_ = nullptr;
 
   // Each face the labels use (pixels, bold, italic), made once.
-  std::map<std::tuple<int, bool, bool>, QFont> fonts_;
+  std::map<std::tuple<int, int, bool>, QFont> fonts_;  // by size, weight, italic
 
   // The host's frame as the toolkit's image.
   QImage frame_;
