@@ -10,7 +10,8 @@ that the page's text and code go out gzip-compressed to a browser that
 accepts it, and that a browser never keeps an old build: it must ask again
 each time (Cache-Control: no-cache), and a file it already holds is answered
 with "304 Not Modified" and no body (ETag and If-None-Match, Last-Modified
-and If-Modified-Since), compressed or not. Each request is logged on
+and If-Modified-Since), compressed or not. It speaks HTTP/1.1, since
+browsers revalidate by ETag only over it. Each request is logged on
 standard error with its status and the bytes of its body.
 """
 import email.utils
@@ -20,6 +21,7 @@ import http.server
 import os
 import sys
 import threading
+import time
 
 # What is worth compressing: the page's text and code. The icons are PNGs,
 # compressed already.
@@ -57,7 +59,15 @@ def etags(header):
     return out
 
 
+def dated(st):
+    """Whether a file's Last-Modified can tell it from any later change: not
+    while the second of its change lasts, when another change would have
+    the same date."""
+    return time.time() >= int(st.st_mtime) + 1
+
+
 class Handler(http.server.SimpleHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
     extensions_map = {
         **http.server.SimpleHTTPRequestHandler.extensions_map,
         ".html": "text/html; charset=utf-8",
@@ -73,7 +83,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Cache-Control", "no-cache")
         super().end_headers()
 
-    def not_modified(self, etag, mtime):
+    def not_modified(self, etag, st):
         """Whether the request's validators say that the client holds this
         form of the file: If-None-Match, or, only where it is absent,
         If-Modified-Since (to the second, as Last-Modified is)."""
@@ -82,7 +92,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             tags = etags(match)
             return tags is None or etag in tags
         since = self.headers.get("If-Modified-Since")
-        if since is None:
+        if since is None or not dated(st):
             return False
         try:
             when = email.utils.parsedate_to_datetime(since)
@@ -90,7 +100,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return False
         if when is None or when.tzinfo is None:
             return False
-        return int(mtime) <= when.timestamp()
+        return int(st.st_mtime) <= when.timestamp()
 
     def send_head(self):
         path = self.translate_path(self.path)
@@ -112,7 +122,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             st = os.fstat(f.fileno())
             # The two forms of a file are two bodies: each its own tag.
             etag = '"%x-%x%s"' % (st.st_size, st.st_mtime_ns, "-gzip" if packing else "")
-            if self.not_modified(etag, st.st_mtime):
+            if self.not_modified(etag, st):
                 f.close()
                 self.send_response(304)
                 self.validators(etag, st, compressible)
@@ -148,7 +158,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def validators(self, etag, st, compressible):
         self.send_header("ETag", etag)
-        self.send_header("Last-Modified", email.utils.formatdate(st.st_mtime, usegmt=True))
+        if dated(st):
+            self.send_header("Last-Modified", email.utils.formatdate(st.st_mtime, usegmt=True))
         # The same address answers differently by Accept-Encoding: caches
         # must keep the two apart.
         if compressible:

@@ -8,7 +8,9 @@ A client that holds a file gets "304 Not Modified" and no body, compressed
 or not: by the ETag of the form it would get (the gzip and the plain form
 have tags of their own, and one form's tag is no validator of the other),
 or by If-Modified-Since where it sends no If-None-Match; a file changed
-since is sent whole again.
+since is sent whole again. A file changed in this second (or later) has
+no Last-Modified, which a change later in the second would not alter, and
+is never "not modified" by a date.
 
     serve_test.py WEB-DIR SERVE-PY
 """
@@ -19,6 +21,7 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -88,6 +91,9 @@ with webcheck.Server(serve_py, web_dir) as server:
 # Revalidation, in a copy of the folder that the test can change.
 site = tempfile.mkdtemp()
 shutil.copytree(web_dir, site, dirs_exist_ok=True)
+hour_ago = time.time() - 3600
+for name in os.listdir(site):
+    os.utime(os.path.join(site, name), (hour_ago, hour_ago))
 revalidated = 0
 with webcheck.Server(serve_py, site) as server:
     for path, name in (("/", "index.html"), ("/zorbin.wasm", "zorbin.wasm"),
@@ -130,6 +136,14 @@ with webcheck.Server(serve_py, site) as server:
             for form, accept, other in (("gzip", "gzip", "plain"), ("plain", None, "gzip")):
                 if get(server.url, path, accept, If_None_Match=tags[other])[0] != 200:
                     fail("%s (%s) is not modified by the %s form's ETag" % (path, form, other))
+        # A file changed in this second (here, a time yet to come): no date.
+        later = time.time() + 3600
+        os.utime(os.path.join(site, name), (later, later))
+        status, headers, body = get(server.url, path, None, If_Modified_Since=email.utils.formatdate(
+            later + 86400, usegmt=True))
+        if status != 200 or "last-modified" in headers:
+            fail("%s changed in this second: %d, Last-Modified %s"
+                 % (path, status, headers.get("last-modified")))
         # A file changed since: sent whole, with a new tag.
         with open(os.path.join(site, name), "ab") as f:
             f.write(b"\n")
