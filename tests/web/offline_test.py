@@ -141,8 +141,9 @@ class LoggedServer(webcheck.Server):
 
     def answered(self):
         self.log.seek(0)
-        return [(m.group(1), int(m.group(2)), int(m.group(3))) for m in
-                re.finditer(r'^serve: "GET (\S+) HTTP/[0-9.]+" (\d+) (\d+)$', self.log.read(), re.M)]
+        line = re.compile(r'^serve: "GET (\S+) HTTP/[0-9.]+" (\d+) (\d+)$', re.M)
+        return [(m.group(1), int(m.group(2)), int(m.group(3)))
+                for m in line.finditer(self.log.read())]
 
 
 def visit(url, what):
@@ -436,8 +437,8 @@ try:
     d.execute_async_script("""
 const [cache, done] = arguments;
 fetch('zorbin.wasm').then((r) => r.arrayBuffer()).then((b) => caches.open(cache)
-  .then((c) => c.put('zorbin.wasm', new Response(b.slice(0, b.byteLength >> 1),
-                                                  {headers: {'Content-Type': 'application/wasm'}}))))
+  .then((c) => c.put('zorbin.wasm', new Response(
+    b.slice(0, b.byteLength >> 1), {headers: {'Content-Type': 'application/wasm'}}))))
   .then(() => done(), (e) => done(String(e)));""", "zorbin-" + sw_version(cut))
     if kept_size("zorbin.wasm") != len(whole) // 2:
         fail("the test could not write over the kept wasm: %s" % kept_size("zorbin.wasm"))

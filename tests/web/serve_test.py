@@ -139,8 +139,8 @@ with webcheck.Server(serve_py, site) as server:
         # A file changed in this second (here, a time yet to come): no date.
         later = time.time() + 3600
         os.utime(os.path.join(site, name), (later, later))
-        status, headers, body = get(server.url, path, None, If_Modified_Since=email.utils.formatdate(
-            later + 86400, usegmt=True))
+        status, headers, body = get(server.url, path, None, If_Modified_Since=(
+            email.utils.formatdate(later + 86400, usegmt=True)))
         if status != 200 or "last-modified" in headers:
             fail("%s changed in this second: %d, Last-Modified %s"
                  % (path, status, headers.get("last-modified")))
