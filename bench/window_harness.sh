@@ -8,8 +8,12 @@
 #
 # The same is measured for a bare Qt window with the game's menu under the
 # same key presses (bare_window, built beside the window tests; BARE_WINDOW
-# names another), and each of the game's figures is printed with its ratio
-# to the bare window's. The floor of drawing on X is measured too: a plain
+# names another), repainting two small places at the game's rate of timer
+# events as the game repaints its moving pictures: the game's playing CPU
+# and wake-ups are printed with their ratios to that window's, like with
+# like. The bare window drawing no frames at all is printed too, as the
+# toolkit's cost at rest under the keys, with no ratio: it draws nothing
+# the game draws. The floor of drawing on X is measured too: a plain
 # Xlib window putting two small images at the game's rate of timer events
 # under the same keys (xlib_floor, built with the benchmarks; XLIB_FLOOR
 # names another); the game's CPU and wake-ups per timer event are printed
@@ -258,11 +262,10 @@ missed=0
 echo "window: first frame ${frames[*]} ms over $launches launches, worst $worst_frame ms (target <= 300): $v_frame"
 echo "window: idle at the title over ${idle[3]} s: CPU ${idle[0]} % of a core (target < 0.5): $v_idle"
 echo "window: idle wake-ups ${idle[1]} a second, all $threads threads; main thread ${idle[2]} (target <= 1): $v_wake"
-echo "window: playing section 1 over ${play[3]} s: CPU ${play[0]} % of a core (target < 0.5): $v_play; bare Qt window ${bare_play[0]} %, ratio $(ratio "${play[0]}" "${bare_play[0]}")"
-echo "window: playing wake-ups ${play[1]} a second, all threads; main thread ${play[2]}; bare Qt window ${bare_play[1]}, ratio $(ratio "${play[1]}" "${bare_play[1]}")"
+echo "window: playing section 1 over ${play[3]} s: CPU ${play[0]} % of a core (target < 0.5): $v_play; a bare Qt window with the game's menu repainting two small places every $every_ms ms (the game's rate of timer events) under the same keys: ${frames_play[0]} %, the game's ratio to it $(ratio "${play[0]}" "${frames_play[0]}")"
+echo "window: playing wake-ups ${play[1]} a second, all threads; main thread ${play[2]}; the repainting bare window's ${frames_play[1]} a second, the game's ratio to it $(ratio "${play[1]}" "${frames_play[1]}")"
 echo "window: $events timer events of the game in that time: $per_event wake-ups per timer event (target <= 3): $v_per_event"
-echo "window: bare Qt window idle: CPU ${bare_idle[0]} % of a core, ${bare_idle[1]} wake-ups a second"
-echo "window: bare Qt window repainting two small places at the game's rate of timer events: CPU ${frames_play[0]} % of a core, ${frames_play[1]} wake-ups a second; the game's ratio to it $(ratio "${play[0]}" "${frames_play[0]}")"
+echo "window: a bare Qt window that draws no frames, only its menu under the same keys: idle CPU ${bare_idle[0]} % of a core, ${bare_idle[1]} wake-ups a second; under the keys CPU ${bare_play[0]} %, ${bare_play[1]} wake-ups a second (the toolkit at rest, not a game's frames)"
 echo "window: Xlib floor putting two small images at the game's rate: CPU ${floor_play[0]} % of a core, X server ${floor_play[3]} %; ${floor_play[1]} wake-ups a second"
 echo "window: CPU per timer event: game $g_us us, bare Qt window $q_us us, Xlib floor $f_us us; ratio to the bare window $(ratio "$g_us" "$q_us"), to the floor $(ratio "$g_us" "$f_us")"
 echo "window: CPU per timer event with the X server's: game $g_usx us, bare Qt window $q_usx us, Xlib floor $f_usx us; ratio to the bare window $(ratio "$g_usx" "$q_usx"), to the floor $(ratio "$g_usx" "$f_usx")"

@@ -13,6 +13,14 @@ opened from disk), from a copy of the built folder served on 127.0.0.1:
   - after one visit, with the server stopped and the network off, a reload
     plays (F2 and the banner); a new build (another service worker) then
     replaces the kept files, and the old ones go;
+  - the first visit sends no file twice: the service worker keeps what the
+    page fetched, revalidated (the server's log counts the whole answers);
+  - a zorbin.wasm cut short on the server (an upload under way) is never
+    kept, and once the server has it whole the page starts; a kept file
+    written over in the cache never reaches the page, which starts from
+    the network, and the build's file is kept again; kept code that does
+    not start (a build made over a cut wasm) is dropped, and the page
+    starts from the network;
   - opened from disk, Chromium says the page must be served over HTTP, and
     Firefox plays it.
 
@@ -22,9 +30,9 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import webcheck  # noqa: E402
@@ -32,6 +40,7 @@ from webcheck import W, fail  # noqa: E402
 
 web_dir, serve_py, looker, sim = sys.argv[1:5]
 web_dir = os.path.abspath(web_dir)
+src_web = os.path.dirname(os.path.abspath(serve_py))
 look = webcheck.Look(looker)
 title = webcheck.title_pictures(sim)
 
@@ -103,6 +112,86 @@ def cache_names():
 def sw_version(folder):
     with open(os.path.join(folder, "sw.js")) as f:
         return re.search(r"const VERSION = '([0-9a-f]+)';", f.read()).group(1)
+
+
+def build_sw(folder):
+    """Writes the folder's service worker again as the build does, for the
+    files it holds now; gives its cache's version."""
+    with open(os.path.join(folder, "sw.js")) as f:
+        names = re.findall(r"\{name: '([^']+)'", f.read())
+    cmake = webcheck.find_program("ZORBIN_CMAKE", "cmake")
+    subprocess.run([cmake, "-DWEB_DIR=" + folder, "-DTEMPLATE=" + os.path.join(src_web, "sw.js.in"),
+                    "-DFILES=" + ";".join(names), "-P",
+                    os.path.join(src_web, "service_worker.cmake")], check=True)
+    return sw_version(folder)
+
+
+class LoggedServer(webcheck.Server):
+    """The server, with the requests it answered: (path, status, bytes of
+    the body) from its log."""
+
+    def __init__(self, folder, port=0):
+        self.log = tempfile.TemporaryFile("w+")
+        self.proc = subprocess.Popen([sys.executable, serve_py, folder, str(port)],
+                                     stdout=subprocess.PIPE, stderr=self.log, text=True)
+        self.url = self.proc.stdout.readline().strip()
+        if not self.url.startswith("http://127.0.0.1:"):
+            self.stop()
+            fail("the server did not say where it listens")
+
+    def answered(self):
+        self.log.seek(0)
+        line = re.compile(r'^serve: "GET (\S+) HTTP/[0-9.]+" (\d+) (\d+)$', re.M)
+        return [(m.group(1), int(m.group(2)), int(m.group(3)))
+                for m in line.finditer(self.log.read())]
+
+
+def visit(url, what):
+    """Opens the page; gives whether it started (else it says why)."""
+    d.get(url)
+    if not webcheck.until(100, 0.1, lambda: page(
+            "window.zorbinPage && window.zorbinPage.stats.firstFrame !== null || "
+            "!document.getElementById('notice').hidden")):
+        fail("%s: the page neither started nor said why" % what)
+    return page("!!window.zorbinPage")
+
+
+def installed():
+    """The outcome of the service worker's install: 'activated', or
+    'redundant' where it failed."""
+    return d.execute_async_script("""
+const done = arguments[0];
+navigator.serviceWorker.register('sw.js').then((r) => {
+  const w = r.installing || r.waiting || r.active;
+  if (!w) return done('none');
+  const over = () => w.state === 'activated' || w.state === 'redundant';
+  if (over()) return done(w.state);
+  w.addEventListener('statechange', () => { if (over()) done(w.state); });
+}, (e) => done('refused: ' + e));""")
+
+
+def kept_size(name):
+    """The bytes of a kept file, or -1."""
+    return d.execute_async_script("""
+const [name, done] = arguments;
+caches.match(name).then((r) => r ? r.arrayBuffer() : null)
+  .then((b) => done(b ? b.byteLength : -1), (e) => done(String(e)));""", name)
+
+
+def half(folder, name):
+    """Cuts a file of the folder to half its bytes, as an upload under way
+    leaves it; gives the whole."""
+    path = os.path.join(folder, name)
+    with open(path, "rb") as f:
+        whole = f.read()
+    with open(path, "wb") as f:
+        f.write(whole[:len(whole) // 2])
+    return whole
+
+
+def restore(folder, name, whole):
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(whole)
 
 
 def icon_is_the_player(s):
@@ -262,16 +351,15 @@ try:
         html = f.read()
     with open(os.path.join(site, "index.html"), "w") as f:
         f.write(html.replace("<title>", '<meta name="zorbin-build" content="next">\n<title>'))
-    with open(os.path.join(site, "sw.js")) as f:
-        script = f.read()
-    with open(os.path.join(site, "sw.js"), "w") as f:
-        f.write(script.replace(first, "0123456789abcdef"))
+    next_version = build_sw(site)
+    if next_version == first:
+        fail("the new build's service worker has the old one's cache")
     d.execute_cdp_cmd("Network.emulateNetworkConditions", {
         "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
     server = webcheck.Server(serve_py, site, port)
     d.refresh()
     loaded()
-    if not webcheck.until(100, 0.1, lambda: cache_names() == ["zorbin-0123456789abcdef"]):
+    if not webcheck.until(100, 0.1, lambda: cache_names() == ["zorbin-" + next_version]):
         fail("the new build did not replace the kept files: %s" % cache_names())
     d.refresh()
     loaded()
@@ -292,6 +380,100 @@ finally:
     d.quit()
     server.stop()
 
+# The kept files, in a browser of its own: each origin (a server on a port
+# of its own) has its own service worker and cache.
+d = webcheck.chromium()
+servers = []
+try:
+    d.set_script_timeout(60)
+
+    # The first visit: the service worker keeps what the page fetched,
+    # revalidated, and the server sends no file twice.
+    once = tempfile.mkdtemp()
+    shutil.copytree(web_dir, once, dirs_exist_ok=True)
+    servers.append(LoggedServer(once))
+    if not visit(servers[-1].url, "a first visit"):
+        fail("the page did not start on its first visit")
+    wait_for("no service worker took the page on its first visit",
+             "navigator.serviceWorker.controller !== null", 200)
+    if cache_names() != ["zorbin-" + sw_version(once)]:
+        fail("the first visit kept no files: %s" % cache_names())
+    sent = {}
+    for path, status, size in servers[-1].answered():
+        name = path.lstrip("/") or "index.html"
+        if status == 200:
+            sent.setdefault(name, []).append(size)
+    twice = {name: sizes for name, sizes in sent.items() if len(sizes) > 1 and name != "sw.js"}
+    if twice:
+        fail("the first visit fetched whole files twice (bytes each time): %s" % twice)
+    seen.append("a first visit sent each file once (%d bytes, %d requests)"
+                % (sum(sum(v) for v in sent.values()), len(servers[-1].answered())))
+
+    # A zorbin.wasm cut short on the server: the page cannot start, and
+    # nothing is kept; once the server has the whole file, the page starts.
+    cut = tempfile.mkdtemp()
+    shutil.copytree(web_dir, cut, dirs_exist_ok=True)
+    whole = half(cut, "zorbin.wasm")
+    servers.append(LoggedServer(cut))
+    if visit(servers[-1].url, "a wasm cut short"):
+        fail("the page started with half its code")
+    outcome = installed()
+    if cache_names() or outcome == "activated":
+        fail("with half its code on the server the service worker %s and kept %s"
+             % (outcome, cache_names()))
+    restore(cut, "zorbin.wasm", whole)
+    if not visit(servers[-1].url, "the wasm made whole"):
+        fail("the server has the whole wasm again and the page still does not start: %r"
+             % page("document.getElementById('notice').textContent"))
+    wait_for("no service worker took the page once its files were whole",
+             "navigator.serviceWorker.controller !== null", 200)
+    if cache_names() != ["zorbin-" + sw_version(cut)] or kept_size("zorbin.wasm") != len(whole):
+        fail("the whole files were not kept: %s, wasm %s bytes"
+             % (cache_names(), kept_size("zorbin.wasm")))
+
+    # A kept file gone bad (the cache written over): it never reaches the
+    # page, the page starts from the network, and the build's file is kept
+    # again.
+    d.execute_async_script("""
+const [cache, done] = arguments;
+fetch('zorbin.wasm').then((r) => r.arrayBuffer()).then((b) => caches.open(cache)
+  .then((c) => c.put('zorbin.wasm', new Response(
+    b.slice(0, b.byteLength >> 1), {headers: {'Content-Type': 'application/wasm'}}))))
+  .then(() => done(), (e) => done(String(e)));""", "zorbin-" + sw_version(cut))
+    if kept_size("zorbin.wasm") != len(whole) // 2:
+        fail("the test could not write over the kept wasm: %s" % kept_size("zorbin.wasm"))
+    if not visit(servers[-1].url, "a kept wasm gone bad"):
+        fail("with a kept wasm gone bad the page does not start: %r"
+             % page("document.getElementById('notice').textContent"))
+    if not webcheck.until(100, 0.1, lambda: kept_size("zorbin.wasm") == len(whole)):
+        fail("the build's wasm was not kept again: %s bytes" % kept_size("zorbin.wasm"))
+    seen.append("a wasm cut short on the server or in the cache was never kept")
+
+    # Kept code that does not start, although it is its build's (a build
+    # made over a wasm cut short): the page drops the kept files and starts
+    # from the network once the server has a wasm that does.
+    bad = tempfile.mkdtemp()
+    shutil.copytree(web_dir, bad, dirs_exist_ok=True)
+    whole = half(bad, "zorbin.wasm")
+    version = build_sw(bad)
+    servers.append(LoggedServer(bad))
+    visit(servers[-1].url, "a build of half a wasm")
+    wait_for("no service worker took the page of half a wasm",
+             "navigator.serviceWorker.controller !== null", 200)
+    if cache_names() != ["zorbin-" + version]:
+        fail("the build of half a wasm was not kept: %s" % cache_names())
+    restore(bad, "zorbin.wasm", whole)
+    if not visit(servers[-1].url, "kept code that does not start"):
+        fail("kept code that does not start was not dropped for the network's: %r"
+             % page("document.getElementById('notice').textContent"))
+    if not webcheck.until(100, 0.1, lambda: cache_names() == []):
+        fail("the kept code that did not start is still kept: %s" % cache_names())
+    seen.append("kept code that did not start gave way to the network's")
+finally:
+    d.quit()
+    for s in servers:
+        s.stop()
+
 # Firefox from disk: it plays.
 proc, profile, m = webcheck.firefox()
 try:
@@ -307,7 +489,7 @@ try:
     m("WebDriver:DeleteSession")
 finally:
     webcheck.firefox_close(proc, profile)
-shutil.rmtree(site, ignore_errors=True)
-shutil.rmtree(work, ignore_errors=True)
+for folder in (site, work, once, cut, bad):
+    shutil.rmtree(folder, ignore_errors=True)
 print("web: the key help, the icon, a bad file, a read error, a 20 MB file, " + ", ".join(seen) +
       ", and Exit leaves no frame")
