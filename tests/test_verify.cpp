@@ -100,7 +100,7 @@ struct ThreeGames {
     std::int64_t before = r.now();
     // play() looks at the menu after each key's wait: the game ended since `before`.
     bool over = false;
-    while (!over && r.now() < 30 * 60 * 1000) {
+    while (!over && r.now() < std::int64_t{30} * 60 * 1000) {
       before = r.now();
       over = r.play(1);
     }
@@ -407,6 +407,7 @@ struct SimRun {
 SimRun zorbin_sim(std::vector<std::string> args, const std::string& input = "") {
   args.insert(args.begin(), "zorbin-sim");
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::istringstream in(input);
