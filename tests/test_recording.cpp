@@ -255,7 +255,7 @@ TEST(Replay, AReadErrorWhileItPlaysSaysWhy) {
 
 TEST(Recorder, StopsAtTheFirstLineItCannotWrite) {
   std::vector<std::string> written;
-  int room = 3;  // lines the sink takes before its disk is full
+  int room = 4;  // lines the sink takes before its disk is full
   Recorder recorder(4, [&](std::string_view line) {
     if (room-- <= 0) return false;
     written.emplace_back(line);
@@ -269,7 +269,10 @@ TEST(Recorder, StopsAtTheFirstLineItCannotWrite) {
   session.run_for(100);
   session.key_up(37);  // nor anything after it: past a hole the recording would lie
   recorder.finish(session.now(), session.settled());
-  EXPECT_EQ(written, (std::vector<std::string>{"seed 4", "menu start", "wait 200"}));
+  ASSERT_EQ(written.size(), 4U);
+  EXPECT_TRUE(written[0].starts_with("# zorbin-remake ")) << written[0];
+  EXPECT_EQ(std::vector<std::string>(written.begin() + 1, written.end()),
+            (std::vector<std::string>{"seed 4", "menu start", "wait 200"}));
 }
 
 // The window's way (a file, kept open in `file` while its script is read)

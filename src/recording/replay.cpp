@@ -6,7 +6,10 @@
 
 namespace zorbin {
 
+// The build line first, a comment to every reader, so a recording says
+// which build made it; then the seed.
 Recorder::Recorder(std::uint64_t seed, Sink write) : write_(std::move(write)) {
+  this->write("# zorbin-remake " ZORBIN_VERSION);
   this->write("seed " + std::to_string(seed));
 }
 

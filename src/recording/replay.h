@@ -26,7 +26,7 @@ class Recorder {
   // another game.
   using Sink = std::function<bool(std::string_view line)>;
 
-  // Writes the `seed` line at once.
+  // Writes the build line and the `seed` line at once.
   Recorder(std::uint64_t seed, Sink write);
 
   // Feed it every handler that runs (the session's observer): the key and

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -16,20 +18,30 @@ namespace {
 
 constexpr std::int64_t kMaxWait = 1000000000;
 
-std::vector<std::string_view> words(std::string_view line) {
-  std::vector<std::string_view> w;
-  std::size_t k = 0;
-  while (k < line.size()) {
-    while (k < line.size() && (line[k] == ' ' || line[k] == '\t' || line[k] == '\r')) ++k;
-    const std::size_t start = k;
-    while (k < line.size() && line[k] != ' ' && line[k] != '\t' && line[k] != '\r') ++k;
-    if (k > start) w.push_back(line.substr(start, k - start));
-  }
-  return w;
+// Most bytes are above all three.
+constexpr bool blank(char c) {
+  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\r');
+}
+
+// Whether a word is the command (or item) `name`, compared as a whole.
+template <std::size_t N>
+bool is(std::string_view word, const char (&name)[N]) {
+  return word.size() == N - 1 && std::memcmp(word.data(), name, N - 1) == 0;
 }
 
 // A whole number in decimal, with an optional minus sign.
 std::optional<long long> whole_number(std::string_view s) {
+  // Most are a few digits: no sign, nothing to overflow.
+  if (!s.empty() && s.size() <= 18) {
+    long long d = 0;
+    std::size_t k = 0;
+    for (; k < s.size(); ++k) {
+      const auto digit = static_cast<unsigned char>(s[k] - '0');
+      if (digit > 9) break;
+      d = d * 10 + digit;
+    }
+    if (k == s.size()) return d;
+  }
   long long v = 0;
   const auto* end = s.data() + s.size();
   if (s.empty() || s[0] == '+') return std::nullopt;
@@ -38,9 +50,9 @@ std::optional<long long> whole_number(std::string_view s) {
   return v;
 }
 
-// Finds FIELD or FIELD(K) in the record and calls f(name, v) with the
-// field (entry K of an array field); returns an error text, or what f
-// returns ("" when all is well).
+// Finds FIELD or FIELD(K) in the record and calls f(name, v, slot) with the
+// field (entry K of an array field) and its place among record_slots();
+// returns an error text, or what f returns ("" when all is well).
 template <class S, class F>
 std::string visit_field(S& s, std::string_view target, F&& f) {
   std::string_view name = target;
@@ -51,21 +63,51 @@ std::string visit_field(S& s, std::string_view target, F&& f) {
     index = whole_number(target.substr(open + 1, target.size() - open - 2));
     if (!index) return "bad index in '" + quote_word(target) + "'";
   }
-  std::string error = "no field '" + quote_word(name) + "'";
+  std::optional<std::string> error;  // none while no field has the name
+  std::size_t slot = 0;
   for_each_field(s, [&](const char* field, auto& v) {
-    if (name != field) return;
     using V = std::remove_cvref_t<decltype(v)>;
-    if constexpr (std::is_arithmetic_v<V>) {
-      error = index ? std::string(field) + " is not an array" : f(field, v);
-    } else if (!index) {
-      error = std::string(field) + " needs an index";
-    } else if (*index < 0 || *index >= static_cast<long long>(v.size())) {
-      error = "index " + std::to_string(*index) + " past the array " + field;
-    } else {
-      error = f(field, v[static_cast<std::size_t>(*index)]);
+    std::size_t entries = 1;
+    if constexpr (!std::is_arithmetic_v<V>) entries = v.size();
+    if (!error && name == field) {
+      if constexpr (std::is_arithmetic_v<V>) {
+        error = index ? std::string(field) + " is not an array" : f(field, v, slot);
+      } else if (!index) {
+        error = std::string(field) + " needs an index";
+      } else if (*index < 0 || *index >= static_cast<long long>(v.size())) {
+        error = "index " + std::to_string(*index) + " past the array " + field;
+      } else {
+        const auto k = static_cast<std::size_t>(*index);
+        error = f(field, v[k], slot + k);
+      }
     }
+    slot += entries;
   });
-  return error;
+  return error ? *error : "no field '" + quote_word(name) + "'";
+}
+
+// The fields of the record as slots: each one's name, its first slot and
+// how many entries it has (0 for a field that is no array).
+struct SlotField {
+  std::string_view name;
+  std::size_t first, entries;
+};
+
+const std::vector<SlotField>& slot_fields() {
+  static const std::vector<SlotField> fields = [] {
+    std::vector<SlotField> out;
+    const GameState record;
+    std::size_t at = 0;
+    for_each_field(record, [&](const char* name, const auto& v) {
+      using V = std::remove_cvref_t<decltype(v)>;
+      std::size_t entries = 0;
+      if constexpr (!std::is_arithmetic_v<V>) entries = v.size();
+      out.push_back({name, at, entries});
+      at += std::max<std::size_t>(entries, 1);
+    });
+    return out;
+  }();
+  return fields;
 }
 
 // What `set` lets a field of the record hold: the values the game itself
@@ -230,38 +272,27 @@ std::string set_field(GameState& s, std::string_view target, std::string_view va
   if (!value) return "'" + quote_word(value_text) + "' is not a whole number";
   GameState next = s;
   bool count = false;
-  std::string error = visit_field(next, target, [&](const char* field, auto& v) -> std::string {
-    using V = std::remove_reference_t<decltype(v)>;
-    if constexpr (std::is_same_v<V, float>) {
-      return "rnd cannot be set";
-    } else {
-      const Runs* range = range_of(field);
-      if (!range) return std::string(field) + " has no range to set it in";
-      if (!holds(*range, *value)) {
-        return quote_word(target) + " " + std::to_string(*value) + ": the game only reaches " +
-               describe(*range);
-      }
-      v = static_cast<V>(*value);
-      const std::string_view name = field;
-      count = name == "section" || name == "minecount" || name == "laddercount";
-      return "";
-    }
-  });
+  std::string error =
+      visit_field(next, target, [&](const char* field, auto& v, std::size_t) -> std::string {
+        using V = std::remove_reference_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, float>) {
+          return "rnd cannot be set";
+        } else {
+          const Runs* range = range_of(field);
+          if (!range) return std::string(field) + " has no range to set it in";
+          if (!holds(*range, *value)) {
+            return quote_word(target) + " " + std::to_string(*value) + ": the game only reaches " +
+                   describe(*range);
+          }
+          v = static_cast<V>(*value);
+          const std::string_view name = field;
+          count = name == "section" || name == "minecount" || name == "laddercount";
+          return "";
+        }
+      });
   if (error.empty() && count) error = counts_fit(next);
   if (error.empty()) s = next;
   return error;
-}
-
-// The whole number a field holds (rnd, too, always holds one).
-std::optional<long long> read_field(const GameState& s, std::string_view target,
-                                    std::string& error) {
-  long long found = 0;
-  error = visit_field(s, target, [&](const char*, const auto& v) -> std::string {
-    found = static_cast<long long>(v);
-    return "";
-  });
-  if (!error.empty()) return std::nullopt;
-  return found;
 }
 
 }  // namespace
@@ -275,80 +306,197 @@ std::optional<std::uint64_t> seed_number(std::string_view s) {
   return v;
 }
 
+Words split_words(std::string_view line) {
+  Words w;
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  for (;;) {
+    while (p != end && blank(*p)) ++p;
+    if (p == end) return w;
+    const char* const start = p;
+    while (p != end && !blank(*p)) ++p;
+    if (w.count < Words::kKept) w.word[w.count] = {start, static_cast<std::size_t>(p - start)};
+    ++w.count;
+  }
+}
+
+bool is_command(std::string_view word) {
+  for (const std::string_view c :
+       {"wait", "keydown", "keyup", "menu", "dump", "set", "seed", "expect"}) {
+    if (word == c) return true;
+  }
+  return false;
+}
+
+std::size_t record_slots() {
+  const SlotField& last = slot_fields().back();
+  return last.first + std::max<std::size_t>(last.entries, 1);
+}
+
+std::string slot_name(std::size_t slot) {
+  const auto& fields = slot_fields();
+  const auto f = std::prev(
+      std::upper_bound(fields.begin(), fields.end(), slot,
+                       [](std::size_t s, const SlotField& field) { return s < field.first; }));
+  std::string name(f->name);
+  if (f->entries > 0) name += "(" + std::to_string(slot - f->first) + ")";
+  return name;
+}
+
+long long slot_value(const GameState& state, std::size_t slot) {
+  long long value = 0;
+  std::size_t at = 0;
+  for_each_field(state, [&](const char*, const auto& v) {
+    using V = std::remove_cvref_t<decltype(v)>;
+    if constexpr (std::is_arithmetic_v<V>) {
+      if (at == slot) value = static_cast<long long>(v);  // rnd, too, holds a whole number
+      ++at;
+    } else {
+      if (slot >= at && slot < at + v.size()) value = static_cast<long long>(v[slot - at]);
+      at += v.size();
+    }
+  });
+  return value;
+}
+
 void Script::line(std::string_view text) {
   ++line_no_;
   if (text.empty() || exited()) return;
-  const auto w = words(text);
-  if (w.empty() || w[0][0] == '#') return;
+  const Words w = split_words(text);
+  if (w.skipped()) return;
+  run(read(w));
+}
+
+namespace {
+
+// The errors of a command's words, out of the way of the lines that are well.
+[[noreturn, gnu::cold, gnu::noinline]] void bad_count(std::int64_t line, std::string_view cmd,
+                                                      std::size_t n, std::size_t got) {
+  throw ScriptError(line, std::string(cmd) + " takes " + std::to_string(n) +
+                              (n == 1 ? " argument" : " arguments") + ", got " +
+                              std::to_string(got));
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void bad_number(std::int64_t line, std::string_view cmd,
+                                                       std::string_view s, long long lo,
+                                                       long long hi) {
+  if (!whole_number(s)) {
+    throw ScriptError(line, std::string(cmd) + ": '" + quote_word(s) + "' is not a whole number");
+  }
+  throw ScriptError(line, std::string(cmd) + ": " + std::string(s) + " is outside " +
+                              std::to_string(lo) + " to " + std::to_string(hi));
+}
+
+}  // namespace
+
+Command Script::read(const Words& w) {
   const bool first_command = !any_command_;
   any_command_ = true;
+  const std::string_view cmd = w[0];
   const auto fail = [&](const std::string& what) { throw ScriptError(line_no_, what); };
   const auto args = [&](std::size_t n) {
-    if (w.size() - 1 != n) {
-      fail(std::string(w[0]) + " takes " + std::to_string(n) +
-           (n == 1 ? " argument" : " arguments") + ", got " + std::to_string(w.size() - 1));
-    }
+    if (w.count - 1 != n) bad_count(line_no_, cmd, n, w.count - 1);
   };
   const auto number = [&](std::string_view s, long long lo, long long hi) {
     const auto v = whole_number(s);
-    if (!v) fail(std::string(w[0]) + ": '" + quote_word(s) + "' is not a whole number");
-    if (*v < lo || *v > hi) {
-      fail(std::string(w[0]) + ": " + std::string(s) + " is outside " + std::to_string(lo) +
-           " to " + std::to_string(hi));
-    }
+    if (!v || *v < lo || *v > hi) bad_number(line_no_, cmd, s, lo, hi);
     return *v;
   };
 
-  const std::string_view cmd = w[0];
-  if (cmd == "wait") {
+  Command c;
+  if (is(cmd, "wait")) {
     args(1);
-    session_.run_for(number(w[1], 0, kMaxWait));
-  } else if (cmd == "keydown" || cmd == "keyup") {
+    c.kind = Command::Kind::Wait;
+    c.number = number(w[1], 0, kMaxWait);
+  } else if (is(cmd, "keydown") || is(cmd, "keyup")) {
     args(1);
-    const int code = static_cast<int>(number(w[1], 0, 65535));
-    if (cmd == "keydown") {
-      session_.key_down(code);
-    } else {
-      session_.key_up(code);
-    }
-  } else if (cmd == "menu") {
+    c.kind = cmd.size() == 7 ? Command::Kind::KeyDown : Command::Kind::KeyUp;
+    c.number = number(w[1], 0, 65535);
+  } else if (is(cmd, "menu")) {
     args(1);
-    if (w[1] == "start") {
-      session_.menu(MenuCommand::Start);
-    } else if (w[1] == "stop") {
-      session_.menu(MenuCommand::Stop);
-    } else if (w[1] == "exit") {
-      session_.menu(MenuCommand::Exit);
+    if (is(w[1], "start")) {
+      c.kind = Command::Kind::MenuStart;
+    } else if (is(w[1], "stop")) {
+      c.kind = Command::Kind::MenuStop;
+    } else if (is(w[1], "exit")) {
+      c.kind = Command::Kind::MenuExit;
     } else {
       fail("menu: unknown item '" + quote_word(w[1]) + "' (start, stop or exit)");
     }
-  } else if (cmd == "dump") {
+  } else if (is(cmd, "dump")) {
     args(0);
-    if (dump_) dump_();
-  } else if (cmd == "set") {
+    c.kind = Command::Kind::Dump;
+  } else if (is(cmd, "set")) {
     args(2);
-    const std::string error = set_field(session_.form(), w[1], w[2]);
-    if (!error.empty()) fail("set: " + error);
-  } else if (cmd == "seed") {
+    c.kind = Command::Kind::Set;
+    c.target = w[1];
+    c.value = w[2];
+  } else if (is(cmd, "seed")) {
     args(1);
     if (!first_command) fail("seed: only as the first command of the script");
     const auto v = seed_number(w[1]);
     if (!v) fail("seed: '" + quote_word(w[1]) + "' is not a whole number 0 to 2^64-1");
-    seed_ = *v;
-    if (!seed_kept_) session_.reseed(*v);
-  } else if (cmd == "expect") {
+    c.kind = Command::Kind::Seed;
+    c.seed = *v;
+  } else if (is(cmd, "expect")) {
     args(2);
     const auto want = whole_number(w[2]);
     if (!want) fail("expect: '" + quote_word(w[2]) + "' is not a whole number");
-    std::string error;
-    const auto found = read_field(session_.settled(), w[1], error);
-    if (!found) fail("expect: " + error);
-    if (*found != *want) {
-      throw ExpectError(line_no_, "expected " + quote_word(w[1]) + " " + quote_word(w[2]) +
-                                      ", found " + std::to_string(*found));
-    }
+    const std::string error =
+        visit_field(std::as_const(session_.form()), w[1],
+                    [&](const char*, const auto&, std::size_t slot) -> std::string {
+                      c.slot = slot;
+                      return "";
+                    });
+    if (!error.empty()) fail("expect: " + error);
+    c.kind = Command::Kind::Expect;
+    c.number = *want;
+    c.target = w[1];
+    c.value = w[2];
   } else {
     fail("unknown command '" + quote_word(cmd) + "'");
+  }
+  return c;
+}
+
+void Script::run(const Command& c) {
+  switch (c.kind) {
+    case Command::Kind::Wait:
+      session_.run_for(c.number);
+      break;
+    case Command::Kind::KeyDown:
+      session_.key_down(static_cast<int>(c.number));
+      break;
+    case Command::Kind::KeyUp:
+      session_.key_up(static_cast<int>(c.number));
+      break;
+    case Command::Kind::MenuStart:
+      session_.menu(MenuCommand::Start);
+      break;
+    case Command::Kind::MenuStop:
+      session_.menu(MenuCommand::Stop);
+      break;
+    case Command::Kind::MenuExit:
+      session_.menu(MenuCommand::Exit);
+      break;
+    case Command::Kind::Dump:
+      if (dump_) dump_();
+      break;
+    case Command::Kind::Set:
+      if (const std::string error = set_field(session_.form(), c.target, c.value); !error.empty()) {
+        throw ScriptError(line_no_, "set: " + error);
+      }
+      break;
+    case Command::Kind::Seed:
+      seed_ = c.seed;
+      if (!seed_kept_) session_.reseed(c.seed);
+      break;
+    case Command::Kind::Expect:
+      if (const long long found = slot_value(session_.settled(), c.slot); found != c.number) {
+        throw ExpectError(line_no_, "expected " + quote_word(c.target) + " " + quote_word(c.value) +
+                                        ", found " + std::to_string(found));
+      }
+      break;
   }
 }
 
@@ -370,8 +518,8 @@ void Script::too_long() {
 }
 
 std::optional<std::int64_t> Script::take_wait(std::string_view text) {
-  const auto w = words(text);
-  if (w.size() != 2 || w[0] != "wait") return std::nullopt;
+  const Words w = split_words(text);
+  if (w.count != 2 || w[0] != "wait") return std::nullopt;
   const auto ms = whole_number(w[1]);
   if (!ms || *ms < 0 || *ms > kMaxWait) return std::nullopt;
   ++line_no_;
@@ -380,8 +528,8 @@ std::optional<std::int64_t> Script::take_wait(std::string_view text) {
 }
 
 bool Script::is_exit(std::string_view text) {
-  const auto w = words(text);
-  return w.size() == 2 && w[0] == "menu" && w[1] == "exit";
+  const Words w = split_words(text);
+  return w.count == 2 && w[0] == "menu" && w[1] == "exit";
 }
 
 std::string incomplete_line_message(std::int64_t line) {

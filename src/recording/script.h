@@ -4,6 +4,8 @@
 // this one interpreter.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,6 +30,50 @@ struct ExpectError : ScriptError {
   using ScriptError::ScriptError;
 };
 
+// The words of a line, split at blanks (space, tab, CR) without copying:
+// the first kKept of them and how many there are.
+struct Words {
+  static constexpr std::size_t kKept = 3;
+  std::array<std::string_view, kKept> word{};
+  std::size_t count = 0;
+  std::string_view operator[](std::size_t k) const { return word[k]; }
+  // A blank line or a comment: nothing to run.
+  bool skipped() const { return count == 0 || word[0][0] == '#'; }
+};
+Words split_words(std::string_view line);
+
+// A command of the script language, read and checked, not yet run.
+struct Command {
+  enum class Kind : std::uint8_t {
+    Wait,
+    KeyDown,
+    KeyUp,
+    MenuStart,
+    MenuStop,
+    MenuExit,
+    Dump,
+    Set,
+    Seed,
+    Expect,
+  };
+  Kind kind = Kind::Wait;
+  std::int64_t number = 0;  // wait: MS; keydown, keyup: CODE; expect: VALUE
+  std::uint64_t seed = 0;   // seed: N
+  std::size_t slot = 0;     // expect: the value of the record it compares (see record_slots)
+  // set and expect: FIELD or FIELD(K), and VALUE, as the line writes them.
+  std::string_view target, value;
+};
+
+// Whether a line's first word is one of the commands.
+bool is_command(std::string_view word);
+
+// The values of the record one by one, in the order of the trace's state:
+// each field, an array field entry by entry. How many, the name of one
+// ("score", "houses(3)"), and what one holds.
+std::size_t record_slots();
+std::string slot_name(std::size_t slot);
+long long slot_value(const GameState& state, std::size_t slot);
+
 class Script {
  public:
   // Runs lines on `session`, whose Load has run; a `seed` line reseeds it.
@@ -41,6 +87,12 @@ class Script {
   // and ExpectError on an `expect` that does not hold; a bad line runs
   // nothing. After `menu exit` lines are counted but not run.
   void line(std::string_view text);
+  // The steps of line(), for a reader with rules of its own on top: count
+  // the line, read its words (throws ScriptError on a bad line and runs
+  // nothing; a `set` is checked as it runs), run it (throws ExpectError).
+  std::int64_t count_line() { return ++line_no_; }
+  Command read(const Words& words);
+  void run(const Command& command);
   // The last line of a script when it has no line end: a program killed
   // while writing it leaves it cut short ("keyu", "wai"). It runs when it is
   // a whole command; otherwise it runs nothing and this returns false.

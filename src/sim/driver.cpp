@@ -2,6 +2,7 @@
 // in-process driver of the tests.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "recording/reader.h"
 #include "sim/sim.h"
+#include "sim/verify.h"
 
 namespace zorbin {
 
@@ -48,23 +50,50 @@ void Sim::run(std::string_view script) {
   }
 }
 
+namespace {
+
+// Reads the whole source into text, but never more than kMaxRecordingBytes
+// and one byte: enough to tell that it is too long. False on a read error.
+bool read_recording(std::istream& in, std::string& text) {
+  StreamSource bytes(in);
+  std::string buf(std::size_t{64} << 10, '\0');
+  while (text.size() <= kMaxRecordingBytes) {
+    const std::size_t want = std::min(buf.size(), kMaxRecordingBytes + 1 - text.size());
+    const std::ptrdiff_t got = bytes.read(buf.data(), want);
+    if (got < 0) return false;
+    if (got == 0) break;
+    text.append(buf.data(), static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+}  // namespace
+
 int sim_main(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
   std::uint64_t seed = 0;
   bool seed_given = false;
   bool trace = true;
+  bool verify = false;
   std::optional<std::string> script_path;
   for (int k = 1; k < argc; ++k) {
     const std::string_view a = argv[k];
     if (a == "-h" || a == "--help") {
       out << "usage: zorbin-sim [--seed N] [--no-trace] [SCRIPT]\n"
+             "       zorbin-sim --verify [SCRIPT]\n"
              "Runs the game headless on a virtual clock, driven by SCRIPT (or standard\n"
              "input), and prints one JSON line for every handler that runs.\n"
              "  --seed N     state of the random source at start, 0 to 2^64-1 (default 0;\n"
              "               wins over a seed line in the script)\n"
              "  --no-trace   print no trace and no dump lines: only the errors and the\n"
              "               exit status, the fast way to check a recording\n"
+             "  --verify     check that SCRIPT is a whole recording of play (only what the\n"
+             "               recorder writes, seed first, an expect for every value of the\n"
+             "               record at its end, at most 16 MiB and 24 hours) and print one\n"
+             "               JSON line of what it proves: build, seed, game_ms and every\n"
+             "               game with its start, end, how it ended, score and section\n"
              "Exit status: 0 at the end of the script or after `menu exit`, 2 for a bad\n"
-             "line or a script that cannot be read, 3 when an expect line does not hold.\n";
+             "line or a script that cannot be read, 3 when an expect line does not hold,\n"
+             "4 (--verify) when it is no whole recording or past a limit.\n";
       return 0;
     }
     if (a == "--seed") {
@@ -82,6 +111,8 @@ int sim_main(int argc, char** argv, std::istream& in, std::ostream& out, std::os
       seed_given = true;
     } else if (a == "--no-trace") {
       trace = false;
+    } else if (a == "--verify") {
+      verify = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       err << "zorbin-sim: unknown option '" << quote_word(a) << "'\n";
       return 2;
@@ -91,6 +122,11 @@ int sim_main(int argc, char** argv, std::istream& in, std::ostream& out, std::os
     } else {
       script_path = std::string(a);
     }
+  }
+
+  if (verify && seed_given) {
+    err << "zorbin-sim: --seed cannot go with --verify: a recording carries its own seed\n";
+    return 2;
   }
 
   std::ifstream file;
@@ -109,6 +145,25 @@ int sim_main(int argc, char** argv, std::istream& in, std::ostream& out, std::os
       return 2;
     }
     source = &file;
+  }
+
+  if (verify) {
+    std::string text;
+    if (!read_recording(*source, text)) {
+      err << "zorbin-sim: error reading " << source_name << "\n";
+      return 2;
+    }
+    const Verdict verdict = verify_recording(text);
+    if (verdict.status != 0) {
+      err << verdict.message << '\n';
+      return verdict.status;
+    }
+    out << verdict_json(verdict) << '\n';
+    if (!out.flush()) {
+      err << "zorbin-sim: cannot write the verdict\n";
+      return 1;
+    }
+    return 0;
   }
 
   Sim sim(seed, trace ? &out : nullptr);

@@ -43,7 +43,6 @@ class Sim {
   void keyup(int code) { session_->key_up(code); }
   void menu_start() { session_->menu(MenuCommand::Start); }
   void menu_stop() { session_->menu(MenuCommand::Stop); }
-  void menu_exit() { session_->menu(MenuCommand::Exit); }
   void dump();
 
   // Called after every handler that runs, with its event name.
