@@ -441,8 +441,8 @@ TEST(Recorder, AReplayEndsAtItsMenuExit) {
     EXPECT_FALSE(run.host.ended()) << after;
     EXPECT_EQ(run.host.session().now(), 200) << after;
     EXPECT_EQ(run.host.session().form().playerx, 7500) << after;
-    EXPECT_EQ(run.lines,
-              (std::vector<std::string>{"seed 5", "menu start", "wait 100", "keydown 65"}))
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"# zorbin-remake " ZORBIN_VERSION, "seed 5",
+                                                   "menu start", "wait 100", "keydown 65"}))
         << after;
   }
 }
