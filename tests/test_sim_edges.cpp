@@ -79,7 +79,12 @@ TEST(SimEdges, ScriptsThatCannotBeReadEndWithStatusTwoAndRunNothing) {
   const Case cases[] = {
       {dir, "zorbin-sim: '" + dir + "' is a directory, not a script\n"},
       {"/nonexistent/zorbin/script.zs",
-       "zorbin-sim: cannot read '/nonexistent/zorbin/script.zs'\n"},
+       "zorbin-sim: cannot read '/nonexistent/zorbin/script.zs': No such file or directory\n"},
+      // A name's control bytes never reach the terminal raw: this one would
+      // set its title.
+      {"/nonexistent/x\x1b]0;PWNED\a.zs",
+       "zorbin-sim: cannot read '/nonexistent/x\\x1b]0;PWNED\\x07.zs': No such file or "
+       "directory\n"},
       // Opens, then fails at its first read.
       {"/proc/self/mem", "zorbin-sim: error reading '/proc/self/mem'\n"},
   };

@@ -148,15 +148,6 @@ std::string classify(const std::string& path, bool force, Kind& kind, struct sta
 
 }  // namespace
 
-std::string quote_name(std::string_view name) {
-  // The bad words' quoting, a piece at a time: every byte, none cut off.
-  std::string out;
-  for (std::size_t at = 0; at < name.size(); at += kQuoteBytes) {
-    out += quote_word(name.substr(at, kQuoteBytes));
-  }
-  return out;
-}
-
 std::optional<std::string> RecordFile::check(const std::string& path, bool force) {
   Kind kind{};
   struct stat st {};

@@ -21,11 +21,6 @@ namespace zorbin {
 
 class StreamWriter;
 
-// A file name for a message: every byte of it, with control bytes and
-// backslashes escaped as a script's bad words are, so that no escape
-// sequence in a name reaches the terminal.
-std::string quote_name(std::string_view name);
-
 // What --record writes into. A new name becomes a new file. With `force` an
 // existing regular file is replaced, its permissions and owner kept, by a
 // new file made beside it, which takes the name (in one rename) only once

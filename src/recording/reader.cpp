@@ -152,4 +152,13 @@ std::string quote_word(std::string_view word) {
   return out;
 }
 
+std::string quote_name(std::string_view name) {
+  // The bad words' quoting, a piece at a time: every byte, none cut off.
+  std::string out;
+  for (std::size_t at = 0; at < name.size(); at += kQuoteBytes) {
+    out += quote_word(name.substr(at, kQuoteBytes));
+  }
+  return out;
+}
+
 }  // namespace zorbin

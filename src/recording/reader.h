@@ -124,4 +124,9 @@ class ScriptReader {
 inline constexpr std::size_t kQuoteBytes = 40;
 std::string quote_word(std::string_view word);
 
+// A file name for a message: every byte of it, with control bytes and
+// backslashes escaped as a script's bad words are, so that no escape
+// sequence in a name reaches the terminal.
+std::string quote_name(std::string_view name);
+
 }  // namespace zorbin

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -133,15 +135,19 @@ int sim_main(int argc, char** argv, std::istream& in, std::ostream& out, std::os
   std::istream* source = &in;
   std::string source_name = "standard input";
   if (script_path && *script_path != "-") {
-    source_name = "'" + *script_path + "'";
+    source_name = quote_name(*script_path);
+    source_name.insert(source_name.begin(), '\'');
+    source_name.push_back('\'');
     struct stat st {};
     if (stat(script_path->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       err << "zorbin-sim: " << source_name << " is a directory, not a script\n";
       return 2;
     }
+    errno = 0;
     file.open(*script_path, std::ios::binary);
     if (!file) {
-      err << "zorbin-sim: cannot read " << source_name << "\n";
+      err << "zorbin-sim: cannot read " << source_name << ": "
+          << std::strerror(errno != 0 ? errno : EIO) << "\n";
       return 2;
     }
     source = &file;
