@@ -69,6 +69,17 @@ state_values() {
   local s=${1#*\"state\":\{}
   tr ',' '\n' <<<"${s%%\}*}"
 }
+# held_until_repeated CODE: waits, while a key is held, until the recording
+# so far ends in two or more presses of CODE (the key's repeat reached the
+# game, however slowly a busy machine brings it); at most 30 s.
+held_until_repeated() {
+  local deadline=$((SECONDS + 30))
+  until awk -v k="$1" '$1 == "keydown" && $2 == k { n++ } $1 == "keyup" && $2 == k { n = 0 }
+      END { exit n < 2 }' "$recording"; do
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.1
+  done
+}
 waits_ms() { awk '$1 == "wait" { ms += $2 } END { print ms + 0 }' "$1"; }
 
 e2e_start_x
@@ -94,12 +105,13 @@ step_to 6750
 xdotool keydown Up
 until_seen 30 stands_at 6750 5065 || fail "holding Up at the ladder did not bring him to (6750, 5065): '$(standing)'"
 sleep 1.6
+held_until_repeated 38 || fail "Up held for 30 s never repeated"
 xdotool keyup Up
 screenshot
 stands_at 6750 5065 || fail "the player left the top of the ladder: '$(standing)'"
 # Left held on floor 4: at 6000 the hole takes him.
 xdotool keydown Left
-until_seen 30 someone_dead || fail "walking left on floor 4 did not end in the hole: '$(standing)'"
+until_seen 100 someone_dead || fail "walking left on floor 4 did not end in the hole: '$(standing)'"
 xdotool keyup Left
 # He falls to floor 5, blinks for some three seconds and comes back.
 until_seen 80 stands_at 7500 6315 || fail "the player did not come back at (7500, 6315) after the death"
@@ -108,7 +120,9 @@ banner_up || fail "no section banner after the respawn"
 # Space held well past the auto-repeat delay (long enough for the repeats
 # to reach a game slowed down by a busy machine or the sanitizers): a jump
 # on the spot, and once the key repeats another one.
-xdotool keydown space sleep 2 keyup space
+xdotool keydown space sleep 2
+held_until_repeated 32 || fail "space held for 30 s never repeated"
+xdotool keyup space
 until_seen 40 stands_at 7500 6315 || fail "the player did not land at (7500, 6315)"
 
 e2e_menu t
