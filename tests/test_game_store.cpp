@@ -233,6 +233,12 @@ TEST_F(Folder, AFullDiskLosesNoGameKeptBeforeAndSaysSo) {
   EXPECT_EQ(store.best(error)->summary.score, 200);
   keep(store, long_game, {kMonday + 20, 999999, 9, 1});
   EXPECT_EQ(store.best(error)->summary.score, 999999);
+
+  // A folder that cannot be made says so too.
+  std::ofstream(root / "a file") << "in the way\n";
+  GameStore nowhere((root / "a file" / "games").string());
+  EXPECT_FALSE(nowhere.keep(long_game, {kMonday, 1, 1, 1}, error));
+  EXPECT_NE(error.find("Not a directory"), std::string::npos) << error;
 }
 
 TEST_F(Folder, TheNamesAreTheIndexAndNothingElseInTheFolderIsTouched) {
