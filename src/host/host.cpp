@@ -48,6 +48,8 @@ void Host::advance(std::int64_t host_ms) {
 
 void Host::after_event() {
   if (replay_ && replay_->done() && replay_done_) std::exchange(replay_done_, nullptr)();
+  const bool in_play = !ended() && session_.menu_state().stop;
+  if (std::exchange(in_play_, in_play) && !in_play && game_end_) game_end_();
   if (session_.ended()) finish_recording();
 }
 
@@ -115,6 +117,7 @@ void Host::close(std::int64_t host_ms) {
   advance(host_ms);
   after_event();
   closed_ = true;
+  after_event();  // a game still in play ends with the program
   finish_recording();
 }
 

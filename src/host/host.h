@@ -167,6 +167,14 @@ class Host {
   // the recording of the game so far is what the sink got, then these.
   void write_recording_end();
 
+  // --- The end of each game ---
+  // `ended` runs at the end of every game (game over, Stop, and Exit or
+  // close while a game is in play, a replay's games too), once the event
+  // that ended it has run and before the recording is finished: the lines
+  // the sink got so far, then write_recording_end(), are the recording of
+  // the program run up to that game's end.
+  void on_game_end(std::function<void()> ended) { game_end_ = std::move(ended); }
+
   Session& session() { return session_; }
   const Session& session() const { return session_; }
 
@@ -183,6 +191,8 @@ class Host {
   std::optional<Recorder> recorder_;
   bool recording_finished_ = false;
   std::optional<std::string> recording_error_;
+  std::function<void()> game_end_;
+  bool in_play_ = false;  // a game was in play after the last event
   Session session_;
   std::optional<Replay> replay_;
   std::function<void()> replay_done_;
