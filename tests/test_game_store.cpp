@@ -28,6 +28,7 @@
 #include "playfield/key_codes.h"
 #include "recording/files.h"
 #include "recording/game_store.h"
+#include "recording/open_recording.h"
 #include "sim/sim.h"
 
 namespace zorbin {
@@ -445,10 +446,10 @@ class Kept : public Folder {
     const auto file = ReplayFile::open(path, error);
     EXPECT_TRUE(file) << error;
     if (!file) return false;
-    const ScriptCheck check = check_script(*file->read());
-    EXPECT_FALSE(check.error) << *check.error;
-    EXPECT_FALSE(check.incomplete) << *check.incomplete;
-    Sim sim(check.seed);
+    const OpenedRecording opened = open_recording(*file);
+    EXPECT_FALSE(opened.refused) << *opened.refused;
+    EXPECT_FALSE(opened.note) << *opened.note;
+    Sim sim(opened.seed);
     EXPECT_NO_THROW(sim.run(contents(path))) << path;
     const int status = std::system((ZORBIN_SIM_PATH " --no-trace '" + path + "'").c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path << ": " << status;
@@ -611,7 +612,8 @@ TEST_F(KeptSmall, ARunPastTheLimitKeepsNoMoreGamesAndSaysWhy) {
   std::size_t bytes = 0;
   for (const std::string& l : also) bytes += l.size() + 1;
   EXPECT_GT(bytes, 100U);
-  EXPECT_EQ(also.front(), "seed 2");
+  EXPECT_EQ(also.front(), "# zorbin-remake " ZORBIN_VERSION);
+  EXPECT_EQ(also.at(1), "seed 2");
   EXPECT_EQ(also.back(), "menu stop");
 }
 
