@@ -93,8 +93,10 @@ for way in stdout fd; do
   xdotool key Left
   sleep 0.3
   e2e_close_game "$closer"
-  read -r first _ <<<"$(head -1 "$piped")"
-  [ "$first" = seed ] || fail "the recording through /dev/$way begins with '$(head -1 "$piped")'"
+  [[ $(head -1 "$piped") == "# zorbin-remake "* ]] ||
+    fail "the recording through /dev/$way does not begin with its build line: '$(head -1 "$piped")'"
+  read -r first _ <<<"$(sed -n 2p "$piped")"
+  [ "$first" = seed ] || fail "the recording through /dev/$way has '$(sed -n 2p "$piped")' after its build line"
   n=$(grep -c '^expect ' "$piped")
   if [ "$n" -eq 0 ] || [ "${expects:-$n}" -ne "$n" ]; then
     fail "the recording through /dev/$way has $n expect lines"
