@@ -97,6 +97,18 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
     r.method = method;
     r.path = url;
     r.address = client_address(c);
+    if (server.options().behind_proxy) {
+      if (const auto fwd = header(c, "X-Forwarded-For")) {
+        std::string last = fwd->substr(fwd->rfind(',') + 1);
+        while (!last.empty() && last.front() == ' ') last.erase(0, 1);
+        while (!last.empty() && last.back() == ' ') last.pop_back();
+        unsigned char buf[sizeof(in6_addr)];
+        if (inet_pton(AF_INET, last.c_str(), buf) == 1 ||
+            inet_pton(AF_INET6, last.c_str(), buf) == 1) {
+          r.address = last;
+        }
+      }
+    }
     r.authorization = header(c, MHD_HTTP_HEADER_AUTHORIZATION);
     r.content_type = header(c, MHD_HTTP_HEADER_CONTENT_TYPE);
     if (const auto len = header(c, MHD_HTTP_HEADER_CONTENT_LENGTH)) {

@@ -47,6 +47,9 @@ struct HttpOptions {
   unsigned max_connections = 4096;
   unsigned per_address = 0;  // connections from one address; 0: no limit
   std::size_t max_body = 4 << 20;
+  // Behind a reverse proxy: the client's address is the last one of the
+  // X-Forwarded-For header the proxy adds (when it is an address).
+  bool behind_proxy = false;
 };
 
 class HttpServer {

@@ -233,14 +233,16 @@ class PgStore final : public Store {
     return unhex(r[0][0].as<std::string>());
   }
 
-  std::int64_t rank(const Entry& e) override {
+  std::optional<std::int64_t> rank(const Entry& e, std::int64_t limit) override {
     auto c = lease();
     pqxx::read_transaction w(*c);
     const pqxx::result r = w.exec_params(
-        "SELECT count(*) FROM entries WHERE tbl = $1 AND hidden = 0 AND "
-        "(order_score, game_ms, id) < ($2, $3, $4)",
-        e.table, -e.score, e.game_ms, e.id);
-    return r[0][0].as<std::int64_t>() + 1;
+        "SELECT count(*) FROM (SELECT 1 FROM entries WHERE tbl = $1 AND hidden = 0 AND "
+        "(order_score, game_ms, id) < ($2, $3, $4) LIMIT $5) AS ahead",
+        e.table, -e.score, e.game_ms, e.id, limit + 1);
+    const auto ahead = r[0][0].as<std::int64_t>();
+    if (ahead > limit) return std::nullopt;
+    return ahead + 1;
   }
 
   std::vector<Entry> page(const std::string& table, int limit,

@@ -61,6 +61,12 @@ Server options:
                          closed (default 10)
   --max-connections N    connections at once (default 4096)
   --per-address N        connections at once from one address (default 0: any)
+  --behind-proxy         the client's address is the last one in the
+                         X-Forwarded-For header of the reverse proxy in front
+                         (for the rate limit and the log); only behind one
+  --ranked N             places counted for an entry's rank (default 10000;
+                         past them the rank is null): a rank costs at most N
+                         index entries, however large the table
   --quiet                no access log on standard error
 
 Files in the data folder (made at first start, mode 0600, never logged):
@@ -114,8 +120,8 @@ struct Options {
   std::optional<std::string> database;
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2U, 16U);
   double rate = 20, burst = 200;
-  unsigned timeout = 10, max_connections = 4096, per_address = 0;
-  bool quiet = false;
+  unsigned timeout = 10, max_connections = 4096, per_address = 0, ranked = 10000;
+  bool quiet = false, behind_proxy = false;
   std::optional<std::string> name, server;
 };
 
@@ -159,8 +165,12 @@ Options parse(int argc, char** argv) {
       o.max_connections = std::max(1U, parse_count(a, value(), 1000000));
     } else if (a == "--per-address") {
       o.per_address = parse_count(a, value(), 1000000);
+    } else if (a == "--ranked") {
+      o.ranked = std::max(1U, parse_count(a, value(), 100000000));
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--behind-proxy") {
+      o.behind_proxy = true;
     } else if (a == "--name" && o.command == "submit") {
       o.name = value();
     } else if (a == "--server" && o.command == "submit") {
@@ -223,6 +233,7 @@ int serve(const Options& o) {
   so.version = ZORBIN_VERSION;
   so.rate = o.rate;
   so.burst = o.burst;
+  so.ranked = o.ranked;
   Service service(*store, so, secret, wall_ms);
 
   HttpOptions ho;
@@ -233,6 +244,7 @@ int serve(const Options& o) {
   ho.max_connections = o.max_connections;
   ho.per_address = o.per_address;
   ho.max_body = so.max_body;
+  ho.behind_proxy = o.behind_proxy;
   std::mutex log_mutex;
   HttpServer::Log log;
   if (!o.quiet) {

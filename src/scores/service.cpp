@@ -254,7 +254,8 @@ Response Service::post_game(const Request& r) {
 }
 
 std::string Service::entry_json(const Entry& e) {
-  std::string rank = e.hidden ? "null" : std::to_string(store_.rank(e));
+  const auto place = e.hidden ? std::nullopt : store_.rank(e, options_.ranked);
+  const std::string rank = place ? std::to_string(*place) : "null";
   return "{\"id\":" + std::to_string(e.id) + ",\"name\":" + json_string(e.name) +
          ",\"score\":" + std::to_string(e.score) + ",\"section\":" + std::to_string(e.section) +
          ",\"game_ms\":" + std::to_string(e.game_ms) + ",\"game\":" + std::to_string(e.game) +
@@ -262,7 +263,8 @@ std::string Service::entry_json(const Entry& e) {
          ",\"recording_ms\":" + std::to_string(e.recording_ms) + ",\"build\":" + opt_json(e.build) +
          ",\"seed\":" + e.seed + ",\"table\":" + json_string(e.table) + ",\"rank\":" + rank +
          ",\"submitted\":" + json_string(iso_time(e.submitted_ms)) +
-         ",\"proved_with\":" + json_string(e.proved_with) + "}";
+         ",\"proved_with\":" + json_string(e.proved_with) +
+         (e.hidden ? ",\"hidden\":" + json_string(e.hidden_reason) : std::string()) + "}";
 }
 
 Response Service::get_scores(const Request& r) {
@@ -284,13 +286,14 @@ Response Service::get_scores(const Request& r) {
   std::vector<Entry> rows = store_.page(t, static_cast<int>(limit) + 1, after);
   const bool more = rows.size() > static_cast<std::size_t>(limit);
   if (more) rows.pop_back();
-  std::int64_t rank = 1;
-  if (!rows.empty() && after) rank = store_.rank(rows.front());
+  std::optional<std::int64_t> rank = 1;
+  if (!rows.empty() && after) rank = store_.rank(rows.front(), options_.ranked);
   std::string body = "{\"table\":" + json_string(t) + ",\"entries\":[";
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const Entry& e = rows[k];
     if (k != 0) body += ',';
-    body += "{\"rank\":" + std::to_string(rank + static_cast<std::int64_t>(k)) +
+    const std::int64_t place = rank ? *rank + static_cast<std::int64_t>(k) : 0;
+    body += "{\"rank\":" + (rank && place <= options_.ranked ? std::to_string(place) : "null") +
             ",\"id\":" + std::to_string(e.id) + ",\"name\":" + json_string(e.name) +
             ",\"score\":" + std::to_string(e.score) + ",\"section\":" + std::to_string(e.section) +
             ",\"game_ms\":" + std::to_string(e.game_ms) + ",\"build\":" + opt_json(e.build) +

@@ -22,6 +22,7 @@ struct ServiceOptions {
   std::size_t max_body = 4 << 20;
   double rate = 20, burst = 200;  // the token bucket of each address (rate 0: none)
   double write_cost = 10;         // what a POST takes of it; a GET takes 1
+  std::int64_t ranked = 10000;    // places past this many are not counted (rank null)
 };
 
 class Service {

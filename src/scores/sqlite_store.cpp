@@ -356,13 +356,14 @@ class SqliteStore final : public Store {
     return q.s(0);
   }
 
-  std::int64_t rank(const Entry& e) override {
+  std::optional<std::int64_t> rank(const Entry& e, std::int64_t limit) override {
     auto db = reader();
     Query q(*db,
-            "SELECT count(*) FROM entries WHERE tbl = ? AND hidden = 0 AND "
-            "(order_score, game_ms, id) < (?, ?, ?)");
-    q.bind(e.table).bind(-e.score).bind(e.game_ms).bind(e.id);
+            "SELECT count(*) FROM (SELECT 1 FROM entries WHERE tbl = ? AND hidden = 0 AND "
+            "(order_score, game_ms, id) < (?, ?, ?) LIMIT ?) AS ahead");
+    q.bind(e.table).bind(-e.score).bind(e.game_ms).bind(e.id).bind(limit + 1);
     q.step();
+    if (q.i(0) > limit) return std::nullopt;
     return q.i(0) + 1;
   }
 

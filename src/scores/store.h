@@ -82,8 +82,10 @@ class Store {
 
   virtual std::optional<Entry> entry(std::int64_t id) = 0;
   virtual std::optional<std::string> recording(std::int64_t id) = 0;
-  // The entry's place in its table (from 1), counting shown entries only.
-  virtual std::int64_t rank(const Entry& e) = 0;
+  // The entry's place in its table (from 1), counting shown entries only,
+  // or nothing when more than `limit` stand before it: a place costs at most
+  // `limit` index entries, however large the table.
+  virtual std::optional<std::int64_t> rank(const Entry& e, std::int64_t limit) = 0;
   // Up to `limit` shown entries of a table in its order, after `after`.
   virtual std::vector<Entry> page(const std::string& table, int limit,
                                   const std::optional<Cursor>& after) = 0;

@@ -252,6 +252,20 @@ TEST_F(Api, TheTableIsPagedBestFirst) {
       EXPECT_LE(*json_int(all[k - 1], "game_ms"), *json_int(all[k], "game_ms"));
     }
   }
+  // Past the places counted (here 3) an entry has no rank, in the
+  // listing and in its own answer.
+  auto counted = start({"--rate", "0", "--ranked", "3"});
+  const Answer page =
+      http(counted->port(), "GET",
+           "/api/scores?table=open&limit=2&after=" +
+               *json_text(http(port(), "GET", "/api/scores?table=open&limit=2").body, "next"));
+  const auto rows = json_objects(page.body, "entries");
+  ASSERT_EQ(rows.size(), 2U);
+  EXPECT_EQ(json_int(rows[0], "rank"), 3);
+  EXPECT_NE(rows[1].find("\"rank\":null"), std::string::npos) << rows[1];
+  const Answer last =
+      http(counted->port(), "GET", "/api/games/" + std::to_string(*json_int(all.back(), "id")));
+  EXPECT_NE(last.body.find("\"rank\":null"), std::string::npos) << last.body;
   EXPECT_EQ(http(port(), "GET", "/api/scores?table=open&after=x").status, 400);
   EXPECT_EQ(http(port(), "GET", "/api/scores?table=open&limit=1000").status, 400);
   EXPECT_EQ(http(port(), "GET", "/api/scores?table=best").status, 400);

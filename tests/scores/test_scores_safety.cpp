@@ -46,6 +46,21 @@ TEST_F(Safety, AnAddressThatSendsTooFastIsToldWhenToComeBack) {
   EXPECT_LE(wait, 10);
 }
 
+// Behind a reverse proxy every request comes from the proxy's address:
+// the bucket is the client's, as the proxy names it.
+TEST_F(Safety, BehindAProxyEachClientHasItsOwnBucket) {
+  auto server = start({"--rate", "1", "--burst", "10", "--behind-proxy"});
+  auto seed_from = [&](const std::string& forwarded) {
+    return http(server->port(), "POST", "/api/seeds?name=Ann", "",
+                {"Authorization: Bearer " + key('a'), "X-Forwarded-For: " + forwarded})
+        .status;
+  };
+  EXPECT_EQ(seed_from("203.0.113.9, 10.0.0.1"), 201);
+  EXPECT_EQ(seed_from("10.0.0.2"), 201);
+  EXPECT_EQ(seed_from("203.0.113.9,10.0.0.1"), 429);
+  EXPECT_EQ(seed_from("2001:db8::1"), 201);
+}
+
 // Connections that send part of their headers and then nothing hold no
 // thread: a normal request is answered while all of them are still open.
 TEST_F(Safety, SlowClientsDoNotBlockTheService) {
