@@ -100,7 +100,7 @@ struct ThreeGames {
     std::int64_t before = r.now();
     // play() looks at the menu after each key's wait: the game ended since `before`.
     bool over = false;
-    while (!over && r.now() < 30 * 60 * 1000) {
+    while (!over && r.now() < std::int64_t{30} * 60 * 1000) {
       before = r.now();
       over = r.play(1);
     }
@@ -380,6 +380,42 @@ TEST(Verify, SixteenMebibytesOfFileAtMost) {
   EXPECT_EQ(v.message, "longer than the 16 MiB a recording may have");
 }
 
+// The checker watches the handlers without taking the pending Tmr1
+// firings after each: the game must not notice.
+TEST(Verify, WatchingWithoutSettlingPlaysTheSameGame) {
+  struct Run {
+    std::vector<std::pair<Handler, std::int64_t>> handlers;
+    Session session;
+    explicit Run(bool settle)
+        : session(6, [this](const HandlerRun& run) { handlers.emplace_back(run.event, run.t); }) {
+      session.settle_reports(settle);
+    }
+  };
+  Run settled(true), unsettled(false);
+  std::mt19937 random(6);
+  constexpr std::array<int, 5> kKeys = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown, kKeySpace};
+  for (Run* r : {&settled, &unsettled}) r->session.menu(MenuCommand::Start);
+  for (int k = 0; k < 3000; ++k) {
+    const int key = kKeys[random() % kKeys.size()];
+    const std::int64_t held = random() % 400, gap = random() % 200;
+    const bool restart = random() % 50 == 0;
+    for (Run* r : {&settled, &unsettled}) {
+      r->session.key_down(key);
+      r->session.run_for(held);
+      r->session.key_up(key);
+      r->session.run_for(gap);
+      if (restart) r->session.menu(MenuCommand::Start);
+    }
+  }
+  EXPECT_GT(settled.handlers.size(), 10000U);
+  EXPECT_TRUE(settled.handlers == unsettled.handlers);
+  const GameState& a = settled.session.settled();
+  const GameState& b = unsettled.session.settled();
+  for (std::size_t slot = 0; slot < record_slots(); ++slot) {
+    EXPECT_EQ(slot_value(a, slot), slot_value(b, slot)) << slot_name(slot);
+  }
+}
+
 TEST(Verify, TwentyFourHoursOfGameClockAtMost) {
   Recording r(9);
   r.start();
@@ -407,6 +443,7 @@ struct SimRun {
 SimRun zorbin_sim(std::vector<std::string> args, const std::string& input = "") {
   args.insert(args.begin(), "zorbin-sim");
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::istringstream in(input);

@@ -69,20 +69,6 @@ Timer& FormModel::timer(int n) {
   }
 }
 
-std::optional<int> FormModel::next_due(std::int64_t until) const {
-  std::optional<int> best;
-  std::int64_t best_due = until;
-  const std::array<const Timer*, 4> ts = {&Tmr2, &Tmr3, &Tmr4, &Tmr5};
-  for (int k = 0; k < 4; ++k) {
-    const Timer& t = *ts[static_cast<std::size_t>(k)];
-    if (t.fires() && t.due_ <= best_due && (!best || t.due_ < best_due)) {
-      best = k + 2;
-      best_due = t.due_;
-    }
-  }
-  return best;
-}
-
 std::optional<std::int64_t> FormModel::next_wake() const {
   std::optional<std::int64_t> best;
   for (const Timer* t : {&Tmr2, &Tmr3, &Tmr4, &Tmr5}) {

@@ -322,7 +322,8 @@ class FormModel : public Controls {
   void reseed(std::uint64_t seed) { random_ = SplitMix64(seed); }
 
   // The earliest due timer other than Tmr1 at or before `until`: its number
-  // (2 to 5), or nothing.
+  // (2 to 5), or nothing. Inline, so that the session's loop over the due
+  // timers keeps the answer in registers.
   std::optional<int> next_due(std::int64_t until) const;
   // When the next timer other than Tmr1 falls due, if any is enabled.
   std::optional<std::int64_t> next_wake() const;
@@ -362,5 +363,22 @@ class FormModel : public Controls {
   bool tracking_ = false;
   bool ended_ = false;
 };
+
+inline std::optional<int> FormModel::next_due(std::int64_t until) const {
+  // A plain number while looking (0: none yet), so that the loop of the
+  // caller keeps it in a register.
+  int best = 0;
+  std::int64_t best_due = until;
+  const std::array<const Timer*, 4> ts = {&Tmr2, &Tmr3, &Tmr4, &Tmr5};
+  for (int k = 0; k < 4; ++k) {
+    const Timer& t = *ts[static_cast<std::size_t>(k)];
+    if (t.fires() && t.due_ <= best_due && (best == 0 || t.due_ < best_due)) {
+      best = k + 2;
+      best_due = t.due_;
+    }
+  }
+  if (best == 0) return std::nullopt;
+  return best;
+}
 
 }  // namespace zorbin

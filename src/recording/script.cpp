@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -17,10 +18,30 @@ namespace {
 
 constexpr std::int64_t kMaxWait = 1000000000;
 
-constexpr bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// Most bytes are above all three.
+constexpr bool blank(char c) {
+  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\r');
+}
+
+// Whether a word is the command (or item) `name`, compared as a whole.
+template <std::size_t N>
+bool is(std::string_view word, const char (&name)[N]) {
+  return word.size() == N - 1 && std::memcmp(word.data(), name, N - 1) == 0;
+}
 
 // A whole number in decimal, with an optional minus sign.
 std::optional<long long> whole_number(std::string_view s) {
+  // Most are a few digits: no sign, nothing to overflow.
+  if (!s.empty() && s.size() <= 18) {
+    long long d = 0;
+    std::size_t k = 0;
+    for (; k < s.size(); ++k) {
+      const auto digit = static_cast<unsigned char>(s[k] - '0');
+      if (digit > 9) break;
+      d = d * 10 + digit;
+    }
+    if (k == s.size()) return d;
+  }
   long long v = 0;
   const auto* end = s.data() + s.size();
   if (s.empty() || s[0] == '+') return std::nullopt;
@@ -346,63 +367,78 @@ void Script::line(std::string_view text) {
   run(read(w));
 }
 
+namespace {
+
+// The errors of a command's words, out of the way of the lines that are well.
+[[noreturn, gnu::cold, gnu::noinline]] void bad_count(std::int64_t line, std::string_view cmd,
+                                                      std::size_t n, std::size_t got) {
+  throw ScriptError(line, std::string(cmd) + " takes " + std::to_string(n) +
+                              (n == 1 ? " argument" : " arguments") + ", got " +
+                              std::to_string(got));
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void bad_number(std::int64_t line, std::string_view cmd,
+                                                       std::string_view s, long long lo,
+                                                       long long hi) {
+  if (!whole_number(s)) {
+    throw ScriptError(line, std::string(cmd) + ": '" + quote_word(s) + "' is not a whole number");
+  }
+  throw ScriptError(line, std::string(cmd) + ": " + std::string(s) + " is outside " +
+                              std::to_string(lo) + " to " + std::to_string(hi));
+}
+
+}  // namespace
+
 Command Script::read(const Words& w) {
   const bool first_command = !any_command_;
   any_command_ = true;
   const std::string_view cmd = w[0];
   const auto fail = [&](const std::string& what) { throw ScriptError(line_no_, what); };
   const auto args = [&](std::size_t n) {
-    if (w.count - 1 != n) {
-      fail(std::string(cmd) + " takes " + std::to_string(n) +
-           (n == 1 ? " argument" : " arguments") + ", got " + std::to_string(w.count - 1));
-    }
+    if (w.count - 1 != n) bad_count(line_no_, cmd, n, w.count - 1);
   };
   const auto number = [&](std::string_view s, long long lo, long long hi) {
     const auto v = whole_number(s);
-    if (!v) fail(std::string(cmd) + ": '" + quote_word(s) + "' is not a whole number");
-    if (*v < lo || *v > hi) {
-      fail(std::string(cmd) + ": " + std::string(s) + " is outside " + std::to_string(lo) + " to " +
-           std::to_string(hi));
-    }
+    if (!v || *v < lo || *v > hi) bad_number(line_no_, cmd, s, lo, hi);
     return *v;
   };
 
   Command c;
-  if (cmd == "wait") {
+  if (is(cmd, "wait")) {
     args(1);
     c.kind = Command::Kind::Wait;
     c.number = number(w[1], 0, kMaxWait);
-  } else if (cmd == "keydown" || cmd == "keyup") {
+  } else if (is(cmd, "keydown") || is(cmd, "keyup")) {
     args(1);
-    c.kind = cmd == "keydown" ? Command::Kind::KeyDown : Command::Kind::KeyUp;
+    c.kind = cmd.size() == 7 ? Command::Kind::KeyDown : Command::Kind::KeyUp;
     c.number = number(w[1], 0, 65535);
-  } else if (cmd == "menu") {
+  } else if (is(cmd, "menu")) {
     args(1);
-    if (w[1] == "start") {
+    if (is(w[1], "start")) {
       c.kind = Command::Kind::MenuStart;
-    } else if (w[1] == "stop") {
+    } else if (is(w[1], "stop")) {
       c.kind = Command::Kind::MenuStop;
-    } else if (w[1] == "exit") {
+    } else if (is(w[1], "exit")) {
       c.kind = Command::Kind::MenuExit;
     } else {
       fail("menu: unknown item '" + quote_word(w[1]) + "' (start, stop or exit)");
     }
-  } else if (cmd == "dump") {
+  } else if (is(cmd, "dump")) {
     args(0);
     c.kind = Command::Kind::Dump;
-  } else if (cmd == "set") {
+  } else if (is(cmd, "set")) {
     args(2);
     c.kind = Command::Kind::Set;
     c.target = w[1];
     c.value = w[2];
-  } else if (cmd == "seed") {
+  } else if (is(cmd, "seed")) {
     args(1);
     if (!first_command) fail("seed: only as the first command of the script");
     const auto v = seed_number(w[1]);
     if (!v) fail("seed: '" + quote_word(w[1]) + "' is not a whole number 0 to 2^64-1");
     c.kind = Command::Kind::Seed;
     c.seed = *v;
-  } else if (cmd == "expect") {
+  } else if (is(cmd, "expect")) {
     args(2);
     const auto want = whole_number(w[2]);
     if (!want) fail("expect: '" + quote_word(w[2]) + "' is not a whole number");

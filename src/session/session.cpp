@@ -63,7 +63,7 @@ void Session::handler(Handler event, int key, H&& h) {
   h();
   if (reporting_) notice_changes();
   if (observer_) {
-    form_->catch_up();
+    if (settle_reports_) form_->catch_up();
     observer_({event, key, form_->now(), *form_, reporting_ ? &reported_ : nullptr});
   }
   if (reporting_) {
@@ -119,18 +119,24 @@ std::optional<std::int64_t> Session::next_wake() const {
 
 void Session::key_down(int code) {
   if (ended()) return;
-  held_.insert(code);
+  if (const auto at = std::lower_bound(held_.begin(), held_.end(), code);
+      at == held_.end() || *at != code) {
+    held_.insert(at, code);
+  }
   if (form_->Pic1.Enabled) handler(Handler::Pic1_KeyDown, code, [&] { form_->Pic1_KeyDown(code); });
 }
 
 void Session::key_up(int code) {
   if (ended()) return;
-  held_.erase(code);
+  if (const auto at = std::lower_bound(held_.begin(), held_.end(), code);
+      at != held_.end() && *at == code) {
+    held_.erase(at);
+  }
   if (form_->Pic1.Enabled) handler(Handler::Pic1_KeyUp, code, [&] { form_->Pic1_KeyUp(code); });
 }
 
 void Session::release_keys() {
-  const std::set<int> held = std::exchange(held_, {});
+  const std::vector<int> held = std::exchange(held_, {});
   for (int code : held) {
     if (ended() || !form_->Pic1.Enabled) break;
     handler(Handler::Pic1_KeyUp, code, [&] { form_->Pic1_KeyUp(code); });

@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <vector>
 
@@ -39,7 +38,8 @@ std::string_view handler_name(Handler h);
 
 // A handler of the form that ran: which one, the key code on key events (-1
 // otherwise), the form's clock when it ran, and the form as the handler
-// left it (the random source's pending Tmr1 firings taken). While the
+// left it (the random source's pending Tmr1 firings taken, unless the
+// session was told otherwise: Session::settle_reports). While the
 // session reports changes (report_changes), `changes` holds every image and
 // label written with a new value since the last handler's report, a control
 // possibly more than once; otherwise it is null.
@@ -129,6 +129,12 @@ class Session {
   // A menu command reaches the form only while its item and mnufile are enabled.
   void menu(MenuCommand command);
 
+  // Whether the observer is handed the form with the random source's
+  // pending Tmr1 firings taken (the default, as a trace needs it to show
+  // rnd) or as the handler left it: an observer that never reads rnd
+  // saves taking them after every handler. Nothing else differs.
+  void settle_reports(bool settle) { settle_reports_ = settle; }
+
   // From now on each handler's report carries the images and labels
   // written with a new value since the report before (HandlerRun::changes),
   // so an observer sees what changed without looking at every control. The
@@ -166,7 +172,7 @@ class Session {
   std::unique_ptr<Frmzorbin> form_;
   Observer observer_;
   std::int64_t offset_ = 0;
-  std::set<int> held_;  // key codes pressed and not yet released
+  std::vector<int> held_;  // key codes pressed and not yet released, in order
 
   // Every image and label of the form, in drawing order.
   std::vector<const Image*> images_;
@@ -174,6 +180,7 @@ class Session {
   ChangeList changes_;
   std::vector<PixelRect> damage_;
   bool first_frame_ = true;
+  bool settle_reports_ = true;
   // While reporting: the changes taken since the last report.
   bool reporting_ = false;
   ChangeList reported_;

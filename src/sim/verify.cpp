@@ -47,21 +47,11 @@ std::optional<std::string> build_of(std::string_view line) {
 // handler that gives Start back (the last life lost).
 class Games {
  public:
+  // Runs after every handler: most are timer events of a game in play,
+  // looked at in passing.
   void handler(const HandlerRun& run) {
-    switch (run.event) {
-      case Handler::mnustart_Click:
-        games_.push_back({run.t, 0, "", 0, 0});
-        in_game_ = true;
-        break;
-      case Handler::mnustop_Click:
-        end(run.t, run.form, "stop");
-        break;
-      case Handler::mnuexit_Click:
-        end(run.t, run.form, "exit");
-        break;
-      default:
-        if (in_game_ && run.form.mnustart.Enabled) end(run.t, run.form, "game over");
-        break;
+    if (run.event <= Handler::mnuexit_Click || (in_game_ && run.form.mnustart.Enabled)) {
+      noted(run);
     }
   }
 
@@ -72,6 +62,26 @@ class Games {
   }
 
  private:
+  [[gnu::noinline]] void noted(const HandlerRun& run) {
+    switch (run.event) {
+      case Handler::Load:
+        break;
+      case Handler::mnustart_Click:
+        games_.push_back({run.t, 0, "", 0, 0});
+        in_game_ = true;
+        break;
+      case Handler::mnustop_Click:
+        end(run.t, run.form, "stop");
+        break;
+      case Handler::mnuexit_Click:
+        end(run.t, run.form, "exit");
+        break;
+      default:  // the handler that gave Start back
+        end(run.t, run.form, "game over");
+        break;
+    }
+  }
+
   void end(std::int64_t t, const Frmzorbin& form, const char* how) {
     if (!in_game_) return;
     in_game_ = false;
@@ -116,10 +126,23 @@ std::string at_line(std::int64_t line, std::string_view what) {
   return "line " + std::to_string(line) + ": " + std::string(what);
 }
 
+// A last line cut short.
+struct CutShort {};
+
+// The last line, without its line end: throws CutShort when it is no whole command.
+Command read_last(Script& script, const Words& w) {
+  try {
+    return script.read(w);
+  } catch (const ScriptError&) {
+    throw CutShort{};
+  }
+}
+
 Verdict verify(ScriptReader& reader) {
   Verdict v;
   Games games;
   Session session(0, [&games](const HandlerRun& run) { games.handler(run); });
+  session.settle_reports(false);  // the games read no rnd; expect lines settle it
   Script script(session);
   EndBlock end_block;
   bool seeded = false;
@@ -138,9 +161,9 @@ Verdict verify(ScriptReader& reader) {
       if (w.skipped()) continue;
 
       // Only what the recorder writes, the seed first.
-      if (w[0] == "set" || w[0] == "dump") {
-        const std::string_view what = w[0] == "set" ? "'set' is not part of a recording"
-                                                    : "'dump' is not part of a recording";
+      if (const std::string_view cmd = w[0]; cmd == "set" || cmd == "dump") {
+        const std::string_view what =
+            cmd == "set" ? "'set' is not part of a recording" : "'dump' is not part of a recording";
         return refused(std::move(v), 4, at_line(n, what));
       }
       if (!seeded && w[0] != "seed" && is_command(w[0])) {
@@ -148,16 +171,7 @@ Verdict verify(ScriptReader& reader) {
       }
       // A last line without its line end that is no whole command was cut
       // short, unless it is the only line there is.
-      Command c;
-      if (reader.terminated() || n == 1) {
-        c = script.read(w);
-      } else {
-        try {
-          c = script.read(w);
-        } catch (const ScriptError&) {
-          return refused(std::move(v), 4, at_line(n, "incomplete last line"));
-        }
-      }
+      const Command c = reader.terminated() || n == 1 ? script.read(w) : read_last(script, w);
 
       switch (c.kind) {
         case Command::Kind::Seed:
@@ -185,6 +199,8 @@ Verdict verify(ScriptReader& reader) {
       }
       script.run(c);
     }
+  } catch (const CutShort&) {
+    return refused(std::move(v), 4, at_line(script.line_number(), "incomplete last line"));
   } catch (const ExpectError& e) {
     return refused(std::move(v), 3, e.what());
   } catch (const ScriptError& e) {

@@ -129,15 +129,22 @@ e2e_wait_exit "File -> Exit"
 
 # --- The recording, replayed headless ---
 [ -s "$recording" ] || fail "no recording in $recording"
-read -r first seed rest <<<"$(head -1 "$recording")"
+[[ "$(head -1 "$recording")" =~ ^#\ zorbin-remake\ [0-9][0-9.]*$ ]] ||
+  fail "the recording does not begin with the build that made it: '$(head -1 "$recording")'"
+read -r first seed rest <<<"$(sed -n 2p "$recording")"
 if [ "$first" != seed ] || ! [[ $seed =~ ^[0-9]+$ ]] || [ -n "$rest" ]; then
-  fail "the recording does not begin with its seed: '$(head -1 "$recording")'"
+  fail "the recording does not go on with its seed: '$(sed -n 2p "$recording")'"
 fi
 [ "$(tail -1 "$recording")" = "menu exit" ] || fail "the recording of a game ended by Exit does not end with 'menu exit'"
 "$sim" "$recording" >"$work/trace.jsonl" 2>"$work/sim.err"
 status=$?
 [ "$status" -eq 0 ] || fail "zorbin-sim replays the recording with status $status: $(head -3 "$work/sim.err")"
 [ ! -s "$work/sim.err" ] || fail "zorbin-sim said: $(head -3 "$work/sim.err")"
+# The checker of recordings takes it as a whole recording of play.
+verdict=$("$sim" --verify "$recording" 2>"$work/verify.err")
+status=$?
+[ "$status" -eq 0 ] || fail "zorbin-sim --verify refuses the recording with status $status: $(head -3 "$work/verify.err")"
+[[ $verdict == '{"verified":true,"build":"'* ]] || fail "zorbin-sim --verify printed: $verdict"
 # One expect line for every field and array entry, just before 'menu exit'.
 expects=$(grep -c '^expect ' "$recording")
 values=$(state_values "$(head -1 "$work/trace.jsonl")" | wc -l)

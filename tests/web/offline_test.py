@@ -191,9 +191,9 @@ try:
 
     # A valid recording of 3 MB: the game so far with 450 000 waits of 0 ms.
     lines = page("window.zorbinPage.recording()").splitlines()
-    if not lines[0].startswith("seed "):
-        fail("the recording does not begin with its seed: %r" % lines[:2])
-    long_path = write("long.zs", "\n".join(lines[:1] + ["wait 0"] * 450000 + lines[1:]) + "\n")
+    if not lines[0].startswith("# zorbin-remake ") or not lines[1].startswith("seed "):
+        fail("the recording does not begin with its build and seed: %r" % lines[:2])
+    long_path = write("long.zs", "\n".join(lines[:2] + ["wait 0"] * 450000 + lines[2:]) + "\n")
     size = os.path.getsize(long_path)
     if size < 3 * 1000 * 1000:
         fail("the long recording is only %d bytes" % size)

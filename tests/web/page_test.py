@@ -134,7 +134,8 @@ def replays_natively(script, what):
              % (what, p.returncode, p.stderr.strip()))
     lines = script.splitlines()
     expects = sum(line.startswith("expect ") for line in lines)
-    if not lines[0].startswith("seed ") or expects < 50:
+    if (not lines[0].startswith("# zorbin-remake ") or not lines[1].startswith("seed ")
+            or expects < 50):
         fail("the recording of %s is no whole recording: %d lines, %d expects"
              % (what, len(lines), expects))
     return lines
