@@ -147,13 +147,20 @@ sleep 3
 stop_server KILL
 wait "$LOAD_PID" 2>/dev/null || true
 start_server
-missing=0
-answered=0
-while read -r id score; do
-  answered=$((answered + 1))
-  got=$(curl -s "http://127.0.0.1:$PORT/api/games/$id" | python3 -c 'import json,sys; print(json.load(sys.stdin).get("score"))' 2>/dev/null || echo gone)
-  [ "$got" = "$score" ] || missing=$((missing + 1))
-done <"$WORK/ids"
+read -r answered missing < <(python3 - "$PORT" "$WORK/ids" <<'PY'
+import json, sys, urllib.error, urllib.request
+port, answered, missing = sys.argv[1], 0, 0
+for line in open(sys.argv[2]):
+    entry, score = line.split()
+    answered += 1
+    try:
+        got = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/api/games/{entry}"))
+        missing += got.get("score") != int(score)
+    except urllib.error.HTTPError:
+        missing += 1
+print(answered, missing)
+PY
+)
 echo "with the million entries, until the SIGKILL: $(cat "$WORK/kill.txt")"
 echo "SIGKILL during submissions: $answered answered 201 before it, $missing missing after restart"
 [ "$missing" -eq 0 ]

@@ -280,8 +280,9 @@ int serve(const Options& o) {
 }
 
 int reverify(const Options& o) {
-  const std::filesystem::path dir = data_folder(o);
-  std::unique_ptr<Store> store = open_store(o, dir);
+  // On PostgreSQL the commands need no data folder.
+  std::unique_ptr<Store> store =
+      open_store(o, o.database ? std::filesystem::path() : data_folder(o));
   std::int64_t checked = 0, failed = 0;
   store->each_recording([&](const Entry& e, const std::string& body) {
     ++checked;
@@ -317,8 +318,9 @@ int admin_command(const Options& o) {
   const auto& a = o.args;
   if (a.empty())
     throw UsageError("admin takes hide ID REASON, show ID REASON, bar NAME REASON or log");
-  const std::filesystem::path dir = data_folder(o);
-  std::unique_ptr<Store> store = open_store(o, dir);
+  // On PostgreSQL the commands need no data folder.
+  std::unique_ptr<Store> store =
+      open_store(o, o.database ? std::filesystem::path() : data_folder(o));
   const std::string& what = a[0];
   if (what == "log" && a.size() == 1) {
     for (const AdminAction& x : store->admin_log(1000)) {
