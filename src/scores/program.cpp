@@ -219,7 +219,6 @@ std::unique_ptr<Store> open_store(const Options& o, const std::filesystem::path&
 
 int serve(const Options& o) {
   const auto [host, port] = parse_listen(o.listen);
-  umask(077);  // the table holds the hashes of the players' keys: only for its owner
   const std::filesystem::path dir = data_folder(o);
   bool made = false;
   const std::string secret = load_or_make_secret(dir / "seed-secret", made);
@@ -367,6 +366,7 @@ int scores_main(int argc, char** argv) {
       }
     }
     const Options o = parse(argc, argv);
+    umask(077);  // the table holds the hashes of the players' keys: only for its owner
     if (o.command == "reverify") return reverify(o);
     if (o.command == "admin") return admin_command(o);
     if (o.command == "submit") {
