@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
       const std::string name = "Load" + std::to_string(c % 10);
       const std::string key = "load-key-" + std::to_string(c % 10) + "-0123456789abcdef";
       for (int k; (k = next++) < count;) {
-        const std::string body = "# load " + tag + "." + std::to_string(k) + "\n" + base;
+        std::string body = "# load " + tag + "." + std::to_string(k) + "\n";
+        body += base;
         const auto t0 = std::chrono::steady_clock::now();
         const Reply r = post(port, "/api/games?name=" + name, key, body);
         const double ms =
