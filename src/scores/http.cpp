@@ -21,6 +21,7 @@ struct HttpServer::Exchange {
   bool answered = false;  // a gate's answer went out before the body
   bool bad_query = false;
   bool too_large = false;
+  std::size_t received = 0;  // bytes of the body so far
 };
 
 namespace {
@@ -128,22 +129,34 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
     return MHD_YES;
   }
   if (*upload_data_size != 0) {
-    // A gate's answer or a body past the limit: the rest is not kept.
-    if (!ex->answered) {
-      if (ex->request.body.size() + *upload_data_size > server.options().max_body) {
+    // A body without a Content-Length that grows past the limit is read on
+    // and dropped up to twice the limit, so that the 413 can be answered
+    // once it ends (an answer cannot go out in the middle of a body);
+    // beyond that the connection is closed.
+    const std::size_t n = *upload_data_size;
+    *upload_data_size = 0;
+    if (ex->answered) return MHD_YES;  // a gate's answer: the rest is not kept
+    ex->received += n;
+    if (ex->received > server.options().max_body) {
+      if (!ex->too_large) {
         ex->too_large = true;
         ex->request.body.clear();
         ex->request.body.shrink_to_fit();
-        *upload_data_size = 0;
-        return send(server, c, *ex,
-                    error(413, "the body is larger than the " +
-                                   std::to_string(server.options().max_body >> 20) +
-                                   " MiB a request may have"));
       }
-      ex->request.body.append(upload_data, *upload_data_size);
+      if (ex->received > 2 * server.options().max_body) {
+        if (server.log()) server.log()(ex->request, 413, 0, 0);
+        return MHD_NO;
+      }
+      return MHD_YES;
     }
-    *upload_data_size = 0;
+    ex->request.body.append(upload_data, n);
     return MHD_YES;
+  }
+  if (ex->too_large) {
+    return send(server, c, *ex,
+                error(413, "the body is larger than the " +
+                               std::to_string(server.options().max_body >> 20) +
+                               " MiB a request may have"));
   }
   if (ex->answered) return MHD_YES;
   Response r;

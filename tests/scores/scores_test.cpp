@@ -68,8 +68,11 @@ Answer http(int port, const std::string& method, const std::string& target, cons
   }
   std::string req = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
   for (const std::string& h : headers) req += h + "\r\n";
-  if (!body.empty() || method == "POST")
+  bool chunked = false;
+  for (const std::string& h : headers) chunked = chunked || h.starts_with("Transfer-Encoding:");
+  if (!chunked && (!body.empty() || method == "POST")) {
     req += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  }
   req += "\r\n";
   req += body;
   // Send while reading: a server may answer (413) before it takes the body.

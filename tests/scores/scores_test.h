@@ -31,7 +31,8 @@ struct Answer {
   std::string body;
 };
 
-// One request on a connection of its own, with a deadline for the whole
+// One request on a connection of its own (with a Content-Length, unless a
+// Transfer-Encoding header is given: then `body` is sent as it is), with a deadline for the whole
 // exchange (a generous one: a busy machine is slow, never this slow).
 Answer http(int port, const std::string& method, const std::string& target,
             const std::string& body = "", const std::vector<std::string>& headers = {},

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "scores_test.h"
@@ -25,6 +26,12 @@ TEST_F(Safety, ABodyPastFourMebibytesIsRefusedUnread) {
   const std::string big((4 << 20) + 1, '#');
   const Answer a = post_as(server->port(), "/api/games?name=Ann", key('a'), big);
   EXPECT_EQ(a.status, 413) << a.body;
+  // The same without a length: read on and dropped, then refused.
+  std::ostringstream chunk;
+  chunk << std::hex << big.size() << "\r\n" << big << "\r\n0\r\n\r\n";
+  const Answer c = http(server->port(), "POST", "/api/games?name=Ann", chunk.str(),
+                        {"Authorization: Bearer " + key('a'), "Transfer-Encoding: chunked"});
+  EXPECT_EQ(c.status, 413) << c.body;
   // Just inside the limit it is read, and refused as no recording.
   std::string fits((4 << 20) - 1, ' ');
   fits[0] = '#';
