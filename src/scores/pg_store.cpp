@@ -323,6 +323,13 @@ class PgStore final : public Store {
     return out;
   }
 
+  void set_proved_with(std::int64_t id, const std::string& version) override {
+    auto c = lease();
+    pqxx::work w(*c);
+    w.exec_params("UPDATE entries SET proved_with = $1 WHERE id = $2", version, id);
+    w.commit();
+  }
+
   void each_recording(const std::function<void(const Entry&, const std::string&)>& f) override {
     std::int64_t last = 0;
     for (;;) {

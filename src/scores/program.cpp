@@ -32,6 +32,7 @@ constexpr const char* kUsage = R"(Usage:
   zorbin-scores [serve] [OPTIONS]     run the score server
   zorbin-scores reverify [--data DIR | --database URL]
                                       prove every stored recording again with this build
+                                      (each one it proves is then listed as proved with it)
   zorbin-scores admin [--data DIR | --database URL] hide ID REASON | show ID REASON
                                       | bar NAME REASON | log
                                       moderate the table on its database directly
@@ -282,7 +283,7 @@ int reverify(const Options& o) {
   // On PostgreSQL the commands need no data folder.
   std::unique_ptr<Store> store =
       open_store(o, o.database ? std::filesystem::path() : data_folder(o));
-  std::int64_t checked = 0, failed = 0;
+  std::int64_t checked = 0, failed = 0, updated = 0;
   store->each_recording([&](const Entry& e, const std::string& body) {
     ++checked;
     std::string problem;
@@ -301,15 +302,23 @@ int reverify(const Options& o) {
                   std::to_string(g.section) + ", " + std::to_string(g.end_ms - g.start_ms) + " ms";
       }
     }
-    if (!problem.empty()) {
+    if (problem.empty()) {
+      if (e.proved_with != ZORBIN_VERSION) {
+        store->set_proved_with(e.id, ZORBIN_VERSION);
+        ++updated;
+      }
+    } else {
       ++failed;
       std::printf("entry %lld (%s, score %lld, proved with %s): %s\n", static_cast<long long>(e.id),
                   e.name.c_str(), static_cast<long long>(e.score),
                   log_escape(e.proved_with).c_str(), log_escape(problem, 400).c_str());
     }
   });
-  std::printf("reverify: %lld entries replayed with build %s, %lld no longer proved\n",
-              static_cast<long long>(checked), ZORBIN_VERSION, static_cast<long long>(failed));
+  std::printf(
+      "reverify: %lld entries replayed with build %s, %lld no longer proved, %lld now proved "
+      "with it\n",
+      static_cast<long long>(checked), ZORBIN_VERSION, static_cast<long long>(failed),
+      static_cast<long long>(updated));
   return failed == 0 ? 0 : 1;
 }
 

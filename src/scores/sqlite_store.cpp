@@ -443,6 +443,11 @@ class SqliteStore final : public Store {
     return out;
   }
 
+  void set_proved_with(std::int64_t id, const std::string& version) override {
+    std::lock_guard lock(write_mutex_);
+    Query(writer_, "UPDATE entries SET proved_with = ? WHERE id = ?").bind(version).bind(id).run();
+  }
+
   void each_recording(const std::function<void(const Entry&, const std::string&)>& f) override {
     auto db = reader();
     std::int64_t last = 0;

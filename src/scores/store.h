@@ -101,6 +101,9 @@ class Store {
                         std::int64_t now_ms) = 0;
   virtual std::vector<AdminAction> admin_log(int limit) = 0;
 
+  // Notes that this build proved the entry again.
+  virtual void set_proved_with(std::int64_t id, const std::string& version) = 0;
+
   // Every stored entry with its recording, in id order.
   virtual void each_recording(const std::function<void(const Entry&, const std::string&)>& f) = 0;
 };

@@ -22,6 +22,20 @@ class Admin : public ScoresTest {
                   const std::string& token) {
     return http(port, method, target, "", {"Authorization: Bearer " + token});
   }
+  // Runs SQL on the stored table, behind the server's back.
+  void exec_stored(const std::string& sql) {
+    if (on_postgresql()) {
+      pqxx::connection c(database_);
+      pqxx::work w(c);
+      w.exec(sql);
+      w.commit();
+      return;
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data_ / "scores.sqlite3").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
   // Replaces an entry's recording where it is stored, behind the server's back.
   void edit_stored(std::int64_t id, const std::string& body) {
     if (on_postgresql()) {
@@ -141,12 +155,21 @@ TEST_F(Admin, ReverifyFindsTheOneRecordingEditedInStorage) {
       return std::nullopt;
     });
   }
+  // An entry proved by an older build is proved again by this one.
+  exec_stored("UPDATE entries SET proved_with = '0.9.9' WHERE id = " + std::to_string(kept));
   std::vector<std::string> args = {"reverify"};
   for (const std::string& w : where()) args.push_back(w);
   const Ran clean = run_program(args);
   EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
   EXPECT_NE(clean.out.find("2 entries replayed"), std::string::npos) << clean.out;
-  EXPECT_NE(clean.out.find("0 no longer proved"), std::string::npos) << clean.out;
+  EXPECT_NE(clean.out.find("0 no longer proved, 1 now proved with it"), std::string::npos)
+      << clean.out;
+  {
+    auto server = start();
+    const Answer a = http(server->port(), "GET", "/api/games/" + std::to_string(kept));
+    EXPECT_EQ(json_text(a.body, "proved_with"),
+              json_text(http(server->port(), "GET", "/api/health").body, "version"));
+  }
 
   edit_stored(edited, edited_body);
   const Ran found = run_program(args);
