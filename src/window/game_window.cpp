@@ -114,10 +114,18 @@ GameWindow::GameWindow(Host& host, Clock clock)
     host_.key_down(InputSource::Keyboard, kKeyF2, clock_());
     afterEvent();
   });
-  // However the menu closes, the playfield has the keyboard after it.
-  connect(file_, &QMenu::aboutToHide, this, [this] {
-    if (!stopped_) view_->setFocus(Qt::PopupFocusReason);
-  });
+  // The second menu, beside the game's own: the pause (P and the Pause
+  // key, shown beside it, are keys of the window, as F2 is).
+  game_ = menuBar()->addMenu(QStringLiteral("&Game"));
+  pause_ = game_->addAction(QStringLiteral("&Pause\tP"));
+  pause_->setCheckable(true);
+  connect(pause_, &QAction::triggered, this, [this] { togglePause(); });
+  // However a menu closes, the playfield has the keyboard after it.
+  for (QMenu* menu : {file_, game_}) {
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+      if (!stopped_) view_->setFocus(Qt::PopupFocusReason);
+    });
+  }
 
   view_ = new PlayfieldView(*this);
   setCentralWidget(view_);
@@ -232,6 +240,7 @@ void GameWindow::afterEvent() {
   }
   rearm();
   syncMenu();
+  syncPause();
   noticeChanges();
 }
 
@@ -263,6 +272,8 @@ void GameWindow::syncMenu() {
   stop_->setEnabled(m.stop);
   exit_->setEnabled(m.exit);
 }
+
+void GameWindow::syncPause() { pause_->setChecked(host_.paused()); }
 
 const QImage& GameWindow::scaledTo(int width, int height) {
   if (!scaled_ || scaled_->width() != width || scaled_->height() != height) {
@@ -298,6 +309,18 @@ void GameWindow::noticeChanges() {
 void GameWindow::menuClick(MenuCommand command) {
   if (stopped_) return;
   host_.menu(command, clock_());
+  afterEvent();
+}
+
+void GameWindow::togglePause() {
+  if (stopped_) return;
+  host_.toggle_pause(InputSource::Keyboard, clock_());
+  afterEvent();
+}
+
+void GameWindow::pauseGame() {
+  if (stopped_ || host_.paused()) return;
+  host_.pause(InputSource::Keyboard, clock_());
   afterEvent();
 }
 
@@ -353,6 +376,11 @@ void GameWindow::setFullScreen(bool on) {
 
 void GameWindow::keyPressed(const QKeyEvent& event) {
   if (stopped_ || screenKey(event, true)) return;
+  if (is_pause_key(event.key())) {
+    // Each press pauses or goes on; its repeats do nothing more.
+    if (!event.isAutoRepeat()) togglePause();
+    return;
+  }
   const int code = key_code(event.key(), event.modifiers());
   if (stopped_ || code == 0) return;
   host_.key_down(InputSource::Keyboard, code, clock_());
@@ -362,7 +390,7 @@ void GameWindow::keyPressed(const QKeyEvent& event) {
 void GameWindow::keyReleased(const QKeyEvent& event) {
   // The window system's auto-repeat sends a release before every repeated
   // press: only a real release lets go of the key.
-  if (stopped_ || screenKey(event, false)) return;
+  if (stopped_ || screenKey(event, false) || is_pause_key(event.key())) return;
   const int code = key_code(event.key(), event.modifiers());
   if (stopped_ || event.isAutoRepeat() || code == 0) return;
   host_.key_up(InputSource::Keyboard, code, clock_());
@@ -384,6 +412,13 @@ void GameWindow::endProgram() {
   wake_.stop();
   hide();
   QCoreApplication::quit();
+}
+
+void GameWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // Minimised, the game waits for the player: it pauses, and goes on only
+  // when the player says so.
+  if (event->type() == QEvent::WindowStateChange && isMinimized()) pauseGame();
 }
 
 void GameWindow::closeEvent(QCloseEvent* event) {

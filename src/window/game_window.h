@@ -62,6 +62,9 @@ class GameWindow : public QMainWindow {
   QAction* startAction() const { return start_; }
   QAction* stopAction() const { return stop_; }
   QAction* exitAction() const { return exit_; }
+  // The second menu, beside File: Pause and the player's keys.
+  QMenu* gameMenu() const { return game_; }
+  QAction* pauseAction() const { return pause_; }
 
   bool wakeArmed() const { return wake_.isActive(); }
   int wakeInterval() const { return wake_.interval(); }
@@ -94,6 +97,7 @@ class GameWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   friend class PlayfieldView;
@@ -103,8 +107,12 @@ class GameWindow : public QMainWindow {
   void endProgram();
   void rearm();
   void syncMenu();
+  void syncPause();
   void noticeChanges();
   void menuClick(MenuCommand command);
+  // The game paused or going on: by the pause keys, the menu, minimising.
+  void togglePause();
+  void pauseGame();
 
   // Takes the keys of full screen, press and release; false for a key of the game.
   bool screenKey(const QKeyEvent& event, bool press);
@@ -135,6 +143,8 @@ class GameWindow : public QMainWindow {
   QAction* start_ = nullptr;
   QAction* stop_ = nullptr;
   QAction* exit_ = nullptr;
+  QMenu* game_ = nullptr;
+  QAction* pause_ = nullptr;
 
   // Each face the labels use (pixels, bold, italic), made once.
   std::map<std::tuple<int, int, bool>, QFont> fonts_;  // by size, weight, italic

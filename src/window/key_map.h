@@ -11,4 +11,8 @@ namespace zorbin {
 // event that carries no key.
 int key_code(int qt_key, Qt::KeyboardModifiers modifiers);
 
+// P and the Pause key pause the game and go on: keys of the window, never
+// of the game.
+constexpr bool is_pause_key(int qt_key) { return qt_key == Qt::Key_P || qt_key == Qt::Key_Pause; }
+
 }  // namespace zorbin

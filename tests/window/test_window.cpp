@@ -69,9 +69,12 @@ class WindowTest : public WindowFixture {
 
 TEST_F(WindowTest, TitleAndMenuFollowTheForm) {
   EXPECT_EQ(win->windowTitle(), "Zorbin Remake");
+  // The game's own File menu first, as it always was; the window's Game
+  // menu beside it.
   const auto menus = win->menuBar()->actions();
-  ASSERT_EQ(menus.size(), 1);
+  ASSERT_EQ(menus.size(), 2);
   EXPECT_EQ(menus[0]->text(), "&File");
+  EXPECT_EQ(menus[1]->text(), "&Game");
   const auto items = win->fileMenu()->actions();
   ASSERT_EQ(items.size(), 3);
   EXPECT_EQ(items[0], win->startAction());
