@@ -359,6 +359,9 @@ void GameWindow::setFullScreen(bool on) {
   // Kept here: with no window manager the window system's state of the
   // window may read back as normal.
   full_screen_ = on;
+  // Full screen shows the playfield only; the game's keys (F2, P) still
+  // reach it, and leaving full screen brings the menu bar back.
+  menuBar()->setVisible(!on);
   if (on) {
     was_maximized_ = isMaximized();
     windowed_ = geometry();
