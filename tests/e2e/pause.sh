@@ -48,11 +48,11 @@ screenshot
 cover_gone || fail "the playfield has the cover's yellow before any pause"
 
 # --- Paused by P while Left is held ---
-xdotool keydown Left
-until_seen 50 banner_gone || fail "Left did not start the section"
-sleep 0.3
-xdotool key p
+# (Paused at once: he makes a step or two at most, no farther than the
+# ladder, where no mine lies.)
+xdotool keydown Left key p
 until_seen 50 cover_shown || fail "P did not cover the playfield with \"Paused\""
+banner_gone || fail "Left did not start the section"
 paused_at=$(ms)
 cp "$shot" "$work/paused.rgb"
 # Left is still held (the X server repeats it): nothing moves.
@@ -63,7 +63,8 @@ xdotool keyup Left
 xdotool key p
 went_on_at=$(ms)
 until_seen 50 cover_gone || fail "P again did not take the cover away"
-xdotool keydown Right sleep 0.3 keyup Right
+# A crouch, safe wherever he stands.
+xdotool keydown Down sleep 0.3 keyup Down
 sleep 0.3
 
 # --- Paused by minimising ---
@@ -82,7 +83,8 @@ screenshot
 cover_shown || fail "the game went on by itself once shown again"
 xdotool key p
 until_seen 50 cover_gone || fail "P did not go on after the window came back"
-xdotool keydown Down sleep 0.3 keyup Down
+# A jump on the spot.
+xdotool keydown space sleep 0.1 keyup space
 sleep 0.2
 e2e_menu e
 e2e_wait_exit "File -> Exit"
@@ -100,14 +102,14 @@ waits_after() {
     seen && $1 == "wait" { ms += $2 }
     seen && $1 == "keydown" { print ms + 0; exit }' "$recording"
 }
-# Left was let go as the pause began: the wait after it to Right is the
+# Left was let go as the pause began: the wait after it to Down is the
 # time played after P, not the time paused.
 gap=$(waits_after "keyup 37")
 [ -n "$gap" ] || fail "no keyup of Left before the next key in the recording"
 [ "$gap" -lt $((went_on_at - paused_at)) ] ||
   fail "the recording waits $gap ms across the pause of at least $((went_on_at - paused_at)) ms"
-gap=$(waits_after "keyup 39")
-[ -n "$gap" ] || fail "no keyup of Right before the next key in the recording"
+gap=$(waits_after "keyup 40")
+[ -n "$gap" ] || fail "no keyup of Down before the next key in the recording"
 [ "$gap" -lt $((shown_at - minimised_at)) ] ||
   fail "the recording waits $gap ms across the $((shown_at - minimised_at)) ms minimised"
 
