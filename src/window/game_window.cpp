@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScreen>
@@ -26,6 +27,8 @@
 #include "host/scale.h"
 #include "playfield/key_codes.h"
 #include "window/icon.h"
+#include "window/key_config.h"
+#include "window/keys_dialog.h"
 #include "window/playfield_view.h"
 
 namespace zorbin {
@@ -120,6 +123,9 @@ GameWindow::GameWindow(Host& host, Clock clock)
   pause_ = game_->addAction(QStringLiteral("&Pause\tP"));
   pause_->setCheckable(true);
   connect(pause_, &QAction::triggered, this, [this] { togglePause(); });
+  keys_action_ = game_->addAction(QStringLiteral("&Keys..."));
+  connect(keys_action_, &QAction::triggered, this, [this] { openKeys(); });
+  keys_ = load_keys();
   // However a menu closes, the playfield has the keyboard after it.
   for (QMenu* menu : {file_, game_}) {
     connect(menu, &QMenu::aboutToHide, this, [this] {
@@ -324,6 +330,35 @@ void GameWindow::pauseGame() {
   afterEvent();
 }
 
+void GameWindow::openKeys() {
+  if (stopped_) return;
+  pauseGame();
+  if (keys_dialog_) {
+    keys_dialog_->activateWindow();
+    return;
+  }
+  keys_dialog_ = new KeysDialog(keys_, this);
+  keys_dialog_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(keys_dialog_, &QDialog::accepted, this, [this] { keysChosen(keys_dialog_->keys()); });
+  connect(keys_dialog_, &QDialog::finished, this, [this] {
+    if (!stopped_) view_->setFocus();
+  });
+  keys_dialog_->open();
+}
+
+void GameWindow::keysChosen(const KeyMap& keys) {
+  keys_ = keys;
+  if (const auto error = save_keys(keys_)) {
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Keys not kept"),
+        QString::fromStdString(*error) + QStringLiteral(": they play until the program ends."),
+        QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("keysNotKept"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+  }
+}
+
 bool GameWindow::screenKey(const QKeyEvent& event, bool press) {
   // F11 and Alt+Enter switch full screen on and off; Escape leaves it,
   // and only then is Escape not a key of the game. The release of a key
@@ -384,7 +419,7 @@ void GameWindow::keyPressed(const QKeyEvent& event) {
     if (!event.isAutoRepeat()) togglePause();
     return;
   }
-  const int code = key_code(event.key(), event.modifiers());
+  const int code = keys_.code(event.key(), event.modifiers());
   if (stopped_ || code == 0) return;
   host_.key_down(InputSource::Keyboard, code, clock_());
   afterEvent();
@@ -394,7 +429,7 @@ void GameWindow::keyReleased(const QKeyEvent& event) {
   // The window system's auto-repeat sends a release before every repeated
   // press: only a real release lets go of the key.
   if (stopped_ || screenKey(event, false) || is_pause_key(event.key())) return;
-  const int code = key_code(event.key(), event.modifiers());
+  const int code = keys_.code(event.key(), event.modifiers());
   if (stopped_ || event.isAutoRepeat() || code == 0) return;
   host_.key_up(InputSource::Keyboard, code, clock_());
   afterEvent();
