@@ -9,6 +9,9 @@
 #include <QMenuBar>
 #include <QTest>
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/pause.h"
 #include "window_fixture.h"
@@ -162,6 +165,58 @@ TEST_F(PauseTest, MinimisingPausesAndShowingAgainDoesNotGoOn) {
   press(Qt::Key_P);
   EXPECT_FALSE(host.paused());
   EXPECT_TRUE(win->wakeArmed());
+}
+
+// The same game played twice, once with a minute's pause in it: both
+// recordings are the same, line for line, so they replay as one game. (The
+// pause lets go of the held arrow; the game without it lets go then too.)
+TEST(PausedGame, RecordsTheSameGameAsUnpaused) {
+  std::vector<std::string> recordings[2];
+  for (const bool paused : {false, true}) {
+    std::vector<std::string>& lines = recordings[paused];
+    Host host(
+        7,
+        [&lines](std::string_view line) {
+          lines.emplace_back(line);
+          return true;
+        },
+        kWindowPixelOrder);
+    std::int64_t clock = 0;
+    GameWindow win(host, [&clock] { return clock; });
+    win.showCentred();
+    const auto send = [&](QEvent::Type type, int key) {
+      QKeyEvent event(type, key, Qt::NoModifier);
+      QApplication::sendEvent(win.playfield(), &event);
+    };
+    clock = 100;
+    win.startAction()->trigger();
+    clock = 200;
+    send(QEvent::KeyPress, Qt::Key_Left);
+    clock = 450;
+    std::int64_t offset = 0;
+    if (paused) {
+      send(QEvent::KeyPress, Qt::Key_P);
+      send(QEvent::KeyRelease, Qt::Key_P);
+      clock += 30'000;
+      send(QEvent::KeyRelease, Qt::Key_Left);  // let go while paused
+      clock += 30'000;
+      win.advanceToClock();
+      send(QEvent::KeyPress, Qt::Key_P);
+      send(QEvent::KeyRelease, Qt::Key_P);
+      offset = 60'000;
+    } else {
+      send(QEvent::KeyRelease, Qt::Key_Left);
+    }
+    clock = 700 + offset;
+    send(QEvent::KeyPress, Qt::Key_Space);
+    clock = 800 + offset;
+    send(QEvent::KeyRelease, Qt::Key_Space);
+    clock = 3000 + offset;
+    win.advanceToClock();
+    host.finish_recording();
+  }
+  EXPECT_GT(recordings[0].size(), 10u);
+  EXPECT_EQ(recordings[1], recordings[0]);
 }
 
 }  // namespace
