@@ -23,9 +23,7 @@ class PauseTest : public WindowFixture {
  protected:
   void SetUp() override {
     WindowFixture::SetUp();
-    win->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
-    view = win->playfield();
+    activate();
   }
 
   void send(QEvent::Type type, int key, bool repeat) {
@@ -62,8 +60,6 @@ class PauseTest : public WindowFixture {
     EXPECT_EQ(form.Tmr2.due(), tick_due);
     EXPECT_FALSE(win->wakeArmed());
   }
-
-  QWidget* view = nullptr;
 };
 
 TEST_F(PauseTest, PStopsTheClockAndPAgainGoesOn) {

@@ -24,9 +24,7 @@ class WindowTest : public WindowFixture {
  protected:
   void SetUp() override {
     WindowFixture::SetUp();
-    win->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
-    view = win->playfield();
+    activate();
   }
 
   void start() {
@@ -63,8 +61,6 @@ class WindowTest : public WindowFixture {
                       bar->actionGeometry(win->fileMenu()->menuAction()).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return win->fileMenu()->isVisible(); }, 10'000));
   }
-
-  QWidget* view = nullptr;
 };
 
 TEST_F(WindowTest, TitleAndMenuFollowTheForm) {
