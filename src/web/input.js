@@ -6,6 +6,9 @@
 // scrolling, moving the focus, the browser's own menu bar; and F2.
 const KEEP_FROM_BROWSER = new Set([KEY.Backspace, KEY.Tab, KEY.Alt, KEY.Space, KEY.PageUp,
   KEY.PageDown, KEY.End, KEY.Home, KEY.Left, KEY.Up, KEY.Right, KEY.Down, KEY.F2]);
+// The keys that pause and go on, each press (not its repeats); never keys
+// of the game.
+const PAUSE_KEYS = new Set([KEY.P, KEY.Pause]);
 // Firefox's own codes of a few keys, and the form's codes of those keys.
 const SAME_KEY = new Map([[59, KEY.Semicolon], [61, KEY.Equal], [173, KEY.Minus],
   [224, KEY.MetaLeft]]);
@@ -25,6 +28,22 @@ function releaseKeys() {
   afterEvent();
 }
 
+// A press of a pause key of a source: the host pauses or goes on.
+function togglePause(source) {
+  if (ended) return;
+  _zw_toggle_pause(source, host());
+  afterEvent();
+}
+
+// Out of sight the game pauses, from the source the player plays with, and
+// stays paused when seen again: the player goes on.
+function pauseUnseen() {
+  releaseKeys();
+  if (ended) return;
+  _zw_pause(touchShown ? SOURCE.touch : SOURCE.keyboard, host());
+  afterEvent();
+}
+
 function onKeyDown(e) {
   if (touchShown && !touchPinned) showTouch(false, false);
   if (ended) return;
@@ -39,6 +58,13 @@ function onKeyDown(e) {
   }
   const c = code(e);
   if (!c) return;
+  if (PAUSE_KEYS.has(c)) {
+    // With a modifier it is the browser's (Ctrl+P prints).
+    if (e.ctrlKey || e.metaKey || e.altKey) return;
+    e.preventDefault();
+    if (!e.repeat) togglePause(SOURCE.keyboard);
+    return;
+  }
   if (KEEP_FROM_BROWSER.has(c)) e.preventDefault();
   // An auto-repeat is another KeyDown; only the release is a KeyUp.
   _zw_key_down(SOURCE.keyboard, c, host());
@@ -48,7 +74,7 @@ function onKeyDown(e) {
 function onKeyUp(e) {
   if (ended || menuOpen) return;
   const c = code(e);
-  if (!c) return;
+  if (!c || PAUSE_KEYS.has(c)) return;
   if (KEEP_FROM_BROWSER.has(c)) e.preventDefault();
   _zw_key_up(SOURCE.keyboard, c, host());
   afterEvent();
@@ -58,7 +84,7 @@ function onKeyUp(e) {
 //
 // A direction pad and Jump press the keys of the game through the host's
 // touch source, which repeats a held button as a held key repeats; Start
-// and Stop are the menu's. Every finger is followed on its own, so right
+// and Stop are the menu's, Pause the touch screen's pause key. Every finger is followed on its own, so right
 // and Jump can be held together. They stand beside the playfield, never
 // over it: below it in portrait, at its sides in landscape.
 
@@ -72,6 +98,7 @@ const actions = document.getElementById('actions');
 const touchToggle = document.getElementById('touch-toggle');
 const touchKeys = Array.from(touch.querySelectorAll('[data-key]'));
 const touchCommands = Array.from(touch.querySelectorAll('[data-menu]'));
+const pauseButton = document.getElementById('pause');
 let touchShown = false;
 let touchPinned = false;  // shown by the user's toggle: a key leaves them
 const fingers = new Map();  // pointerId -> the code its button presses
@@ -126,6 +153,10 @@ function fingerDown(e) {
     if (!button.disabled) command(Number(button.dataset.command));
     return;
   }
+  if (button === pauseButton) {
+    togglePause(SOURCE.touch);
+    return;
+  }
   if (button.dataset.key === undefined || fingers.has(e.pointerId)) return;
   const c = KEY[button.dataset.key];
   fingers.set(e.pointerId, c);
@@ -160,11 +191,12 @@ function releaseFingers() {
   for (const id of Array.from(fingers.keys())) fingerUp({pointerId: id});
 }
 
-// Start and Stop as the menu has them.
+// Start and Stop as the menu has them, Pause pressed while paused.
 function showTouchCommands(status) {
   touchCommands.forEach((b) => {
     b.disabled = !enabled(status, b);
   });
+  pauseButton.setAttribute('aria-pressed', String((status & STATUS.paused) !== 0));
 }
 
 function setUpKeys() {
@@ -172,7 +204,7 @@ function setUpKeys() {
   addEventListener('keyup', onKeyUp);
   addEventListener('blur', releaseKeys);
   document.addEventListener('visibilitychange', () => {
-    if (document.hidden) releaseKeys();
+    if (document.hidden) pauseUnseen();
   });
 }
 

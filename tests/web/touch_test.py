@@ -125,7 +125,7 @@ def controls_beside(d, what):
     """The touch controls: all shown, named, none over the playfield."""
     p = playfield(d)
     cs = {c["name"]: c for c in d.execute_script(CONTROLS)}
-    names = {"Left", "Right", "Up", "Down", "Jump", "Start", "Stop", "Full screen"}
+    names = {"Left", "Right", "Up", "Down", "Jump", "Start", "Stop", "Pause", "Full screen"}
     if set(cs) != names:
         fail("%s: the touch controls are named %s, not %s" % (what, sorted(cs), sorted(names)))
     for c in cs.values():
@@ -203,6 +203,21 @@ def touch_phone(server):
                 "keydown 39" not in lines[ups[0]:ups[1]]:
             fail("the phone: Jump let go did not leave Right held and repeating: %s"
                  % [l for l in lines if l.startswith("key")])
+
+        # The Pause control pauses, shown pressed, the game's clock standing,
+        # and goes on.
+        tap("Pause")
+        if not webcheck.until(30, 0.1, lambda: page(d, "window.zorbinPage.paused()")):
+            fail("the phone: a tap on Pause did not pause")
+        if page(d, "document.getElementById('pause').getAttribute('aria-pressed')") != "true":
+            fail("the phone: the Pause control does not show the game paused")
+        before = page(d, "window.zorbinPage.recording()")
+        time.sleep(1)
+        if page(d, "window.zorbinPage.recording()") != before:
+            fail("the phone: paused by touch, the game went on")
+        tap("Pause")
+        if not webcheck.until(30, 0.1, lambda: not page(d, "window.zorbinPage.paused()")):
+            fail("the phone: a second tap on Pause did not go on")
 
         # Standing still, a creature takes a life.
         script = webcheck.until(900, 0.1, lambda: (
