@@ -3,9 +3,13 @@
 // own.
 
 // Keys with a default action of the browser that would disturb the game:
-// scrolling, moving the focus, the browser's own menu bar; and F2.
-const KEEP_FROM_BROWSER = new Set([KEY.Backspace, KEY.Tab, KEY.Alt, KEY.Space, KEY.PageUp,
+// scrolling, the browser's own menu bar; and F2. Tab is no key of the
+// game: it moves the focus from control to control.
+const KEEP_FROM_BROWSER = new Set([KEY.Backspace, KEY.Alt, KEY.Space, KEY.PageUp,
   KEY.PageDown, KEY.End, KEY.Home, KEY.Left, KEY.Up, KEY.Right, KEY.Down, KEY.F2]);
+// The keys a control with the focus takes (a link, a button, the box),
+// not the game: Enter and Space work it.
+const CONTROL_KEYS = new Set([KEY.Enter, KEY.Space]);
 // The keys that pause and go on, each press (not its repeats); never keys
 // of the game.
 const PAUSE_KEYS = new Set([KEY.P, KEY.Pause]);
@@ -17,6 +21,12 @@ const SAME_KEY = new Map([[59, KEY.Semicolon], [61, KEY.Equal], [173, KEY.Minus]
 
 function code(e) {
   return SAME_KEY.get(e.keyCode) || e.keyCode;
+}
+
+// Whether a control other than the playfield has the focus and takes key c.
+function controlTakes(c) {
+  const at = document.activeElement;
+  return CONTROL_KEYS.has(c) && at && at !== canvas && at !== document.body;
 }
 
 function releaseKeys() {
@@ -58,6 +68,8 @@ function onKeyDown(e) {
   }
   const c = code(e);
   if (!c) return;
+  if (e.key === 'Escape' && closeMore()) return;
+  if (c === KEY.Tab || controlTakes(c)) return;
   if (PAUSE_KEYS.has(c)) {
     // With a modifier it is the browser's (Ctrl+P prints).
     if (e.ctrlKey || e.metaKey || e.altKey) return;
@@ -74,7 +86,7 @@ function onKeyDown(e) {
 function onKeyUp(e) {
   if (ended || menuOpen) return;
   const c = code(e);
-  if (!c || PAUSE_KEYS.has(c)) return;
+  if (!c || PAUSE_KEYS.has(c) || c === KEY.Tab || controlTakes(c)) return;
   if (KEEP_FROM_BROWSER.has(c)) e.preventDefault();
   _zw_key_up(SOURCE.keyboard, c, host());
   afterEvent();
@@ -88,10 +100,12 @@ function onKeyUp(e) {
 // and Jump can be held together. They stand beside the playfield, never
 // over it: below it in portrait, at its sides in landscape.
 
-// The room they take, in CSS pixels: the band below the playfield in
-// portrait, each side in landscape.
-const TOUCH_BAND = 200;
-const TOUCH_SIDE = 170;
+// Each control is a square of a seventh of the viewport's shorter side,
+// at least 48 CSS pixels and at most 88, and stands this far from the edges
+// and from the playfield.
+const TOUCH_MIN = 48;
+const TOUCH_MAX = 88;
+const TOUCH_MARGIN = 8;
 const touch = document.getElementById('touch');
 const pad = document.getElementById('pad');
 const actions = document.getElementById('actions');
@@ -101,7 +115,7 @@ const touchCommands = Array.from(touch.querySelectorAll('[data-menu]'));
 const pauseButton = document.getElementById('pause');
 let touchShown = false;
 let touchPinned = false;  // shown by the user's toggle: a key leaves them
-const fingers = new Map();  // pointerId -> the code its button presses
+const fingers = new Map();  // pointerId -> {code, button}: the key a finger holds
 const fingersOn = new Map();  // code -> how many fingers hold it
 
 function showTouch(on, pinned) {
@@ -115,7 +129,20 @@ function showTouch(on, pinned) {
   resized(null);
 }
 
-function placeTouch(dpr, portrait) {
+// The room the controls take for a viewport of vw x vh CSS pixels, sized
+// for it: the band below the playfield in portrait, the direction pad's
+// side (left) and the actions' (right) in landscape.
+function touchRoom(vw, vh) {
+  const u = Math.round(Math.min(TOUCH_MAX, Math.max(TOUCH_MIN, Math.min(vw, vh) / 7)));
+  touch.style.setProperty('--u', u + 'px');
+  return {band: Math.max(pad.offsetHeight, actions.offsetHeight) + 2 * TOUCH_MARGIN,
+          left: pad.offsetWidth + 2 * TOUCH_MARGIN, right: actions.offsetWidth + 2 * TOUCH_MARGIN};
+}
+
+// The direction pad at the left, the actions at the right: below the
+// playfield in portrait, beside it in landscape, each in the middle of its
+// room between the bars.
+function placeTouch(dpr, portrait, top, bottom) {
   if (!touchShown) return;
   const fx = view.x / dpr;
   const fy = view.y / dpr;
@@ -130,18 +157,52 @@ function placeTouch(dpr, portrait) {
   let actionsAt;
   if (portrait) {
     const bandTop = fy + fh;
-    const bandHeight = links.getBoundingClientRect().top - bandTop;
-    padAt = [8, bandTop + Math.max(0, (bandHeight - ph) / 2)];
-    actionsAt = [vw - aw - 8, bandTop + Math.max(0, (bandHeight - ah) / 2)];
+    const bandHeight = bottom - bandTop;
+    padAt = [TOUCH_MARGIN, bandTop + Math.max(0, (bandHeight - ph) / 2)];
+    actionsAt = [vw - aw - TOUCH_MARGIN, bandTop + Math.max(0, (bandHeight - ah) / 2)];
   } else {
-    padAt = [Math.max(0, (fx - pw) / 2), fy + Math.max(0, (fh - ph) / 2)];
+    const middle = (h) => top + Math.max(0, (bottom - top - h) / 2);
+    padAt = [Math.max(0, (fx - pw) / 2), middle(ph)];
     const right = fx + fw;
-    actionsAt = [right + Math.max(0, (vw - right - aw) / 2), fy + Math.max(0, (fh - ah) / 2)];
+    actionsAt = [right + Math.max(0, (vw - right - aw) / 2), middle(ah)];
   }
   pad.style.left = padAt[0] + 'px';
   pad.style.top = padAt[1] + 'px';
   actions.style.left = actionsAt[0] + 'px';
   actions.style.top = actionsAt[1] + 'px';
+}
+
+// A finger on a key's button holds its key; the key goes down with the
+// first finger on it.
+function hold(id, button) {
+  const c = KEY[button.dataset.key];
+  fingers.set(id, {code: c, button});
+  button.classList.add('held');
+  const n = fingersOn.get(c) || 0;
+  fingersOn.set(c, n + 1);
+  if (n === 0) {
+    _zw_key_down(SOURCE.touch, c, host());
+    afterEvent();
+  }
+}
+
+// A finger lifted or moved off its key: the key goes up with the last.
+function lift(id) {
+  const f = fingers.get(id);
+  if (!f) return;
+  fingers.delete(id);
+  const n = fingersOn.get(f.code) - 1;
+  if (n > 0) {
+    fingersOn.set(f.code, n);
+    return;
+  }
+  fingersOn.delete(f.code);
+  touchKeys.forEach((b) => {
+    if (KEY[b.dataset.key] === f.code) b.classList.remove('held');
+  });
+  if (ended) return;
+  _zw_key_up(SOURCE.touch, f.code, host());
+  afterEvent();
 }
 
 function fingerDown(e) {
@@ -158,37 +219,28 @@ function fingerDown(e) {
     return;
   }
   if (button.dataset.key === undefined || fingers.has(e.pointerId)) return;
-  const c = KEY[button.dataset.key];
-  fingers.set(e.pointerId, c);
-  button.classList.add('held');
-  const n = fingersOn.get(c) || 0;
-  fingersOn.set(c, n + 1);
-  if (n === 0) {
-    _zw_key_down(SOURCE.touch, c, host());
-    afterEvent();
-  }
+  hold(e.pointerId, button);
+}
+
+// A finger sliding from one key's button onto another's lets go of the
+// first and holds the second (a thumb rolled from Left onto Right walks
+// right); between the buttons it keeps what it holds.
+function fingerMove(e) {
+  const f = fingers.get(e.pointerId);
+  if (!f || ended) return;
+  const under = document.elementFromPoint(e.clientX, e.clientY);
+  const button = under && under.closest('button[data-key]');
+  if (!button || button === f.button || !touch.contains(button)) return;
+  lift(e.pointerId);
+  hold(e.pointerId, button);
 }
 
 function fingerUp(e) {
-  const c = fingers.get(e.pointerId);
-  if (c === undefined) return;
-  fingers.delete(e.pointerId);
-  const n = fingersOn.get(c) - 1;
-  if (n > 0) {
-    fingersOn.set(c, n);
-    return;
-  }
-  fingersOn.delete(c);
-  touchKeys.forEach((b) => {
-    if (KEY[b.dataset.key] === c) b.classList.remove('held');
-  });
-  if (ended) return;
-  _zw_key_up(SOURCE.touch, c, host());
-  afterEvent();
+  lift(e.pointerId);
 }
 
 function releaseFingers() {
-  for (const id of Array.from(fingers.keys())) fingerUp({pointerId: id});
+  for (const id of Array.from(fingers.keys())) lift(id);
 }
 
 // Start and Stop as the menu has them, Pause pressed while paused.
@@ -210,6 +262,16 @@ function setUpKeys() {
 
 function setUpTouch() {
   touch.addEventListener('pointerdown', fingerDown);
+  touch.addEventListener('pointermove', fingerMove);
+  // Start, Stop and Pause from the keyboard (Tab, then Enter or Space): a
+  // click with no pointer.
+  for (const b of touchCommands.concat([pauseButton])) {
+    b.addEventListener('click', (e) => {
+      if (e.detail !== 0 || ended) return;
+      if (b === pauseButton) togglePause(SOURCE.keyboard);
+      else if (!b.disabled) command(Number(b.dataset.command));
+    });
+  }
   for (const type of ['pointerup', 'pointercancel']) touch.addEventListener(type, fingerUp);
   touch.addEventListener('contextmenu', (e) => e.preventDefault());
   // The first touch anywhere shows the controls, the first key hides them.

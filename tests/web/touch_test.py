@@ -6,7 +6,8 @@
     touch controls show beside the playfield, never over it, each named for
     what it does; in portrait the playfield takes the whole width; Start by
     touch, the section banner taken by a tap, right and Jump held together,
-    then standing still until a creature takes a life; the recording of
+    a finger slid from Left onto Right walking right, Pause tapped to pause
+    and again to go on, then standing still until a creature takes a life; the recording of
     that game replays in the native driver with every expect holding;
     screenshots in portrait and landscape (SHOTS-DIR);
   - a scripted gamepad (navigator.getGamepads, connected by its event):
@@ -16,9 +17,9 @@
     timer, the page listens for no pad until the user's first click, key
     or touch (a pad plugged in before it is read from then on), and once
     the pad goes the page stops reading it;
-  - the full-screen control: full screen and back, and the playfield sharp,
-    pixel by pixel against the 1x frame, at a whole and at an in-between
-    scale.
+  - the full-screen control: full screen with the page's bars gone, the
+    playfield filling the screen, sharp pixel by pixel against the 1x frame
+    at a whole and at an in-between scale; and back, the bars with it.
 
     touch_test.py WEB-DIR SERVE-PY E2E-LOOK ZORBIN-SIM [SHOTS-DIR]
 """
@@ -204,6 +205,31 @@ def touch_phone(server):
             fail("the phone: Jump let go did not leave Right held and repeating: %s"
                  % [l for l in lines if l.startswith("key")])
 
+        # A thumb slid from Left over the pad's empty middle onto Right lets
+        # go of Left there, not before, and walks right.
+        def slide(*points):
+            for kind, (x, y) in zip(["touchStart"] + ["touchMove"] * (len(points) - 1), points):
+                d.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                    "type": kind, "touchPoints": [{"x": x, "y": y, "id": 3}]})
+                time.sleep(0.5)
+            touch("touchEnd")
+
+        def key_lines():
+            return [l for l in page(d, "window.zorbinPage.recording()").splitlines()
+                    if l.startswith("key")]
+
+        mark = len(key_lines())
+        left, right = centre(cs["Left"]), centre(cs["Right"])
+        slide(left, ((left[0] + right[0]) / 2, left[1]), right)
+        keys = key_lines()[mark:]
+        moves = [l for k, l in enumerate(keys) if k == 0 or l != keys[k - 1]]
+        if moves[:4] != ["keydown 37", "keyup 37", "keydown 39", "keyup 39"]:
+            fail("the phone: a finger slid from Left to Right did not switch keys: %s" % keys)
+        # Left was held across the middle, past the repeat's delay: it
+        # repeated before it let go.
+        if keys.index("keyup 37") < 2:
+            fail("the phone: the slide let go of Left before it reached Right: %s" % keys)
+
         # The Pause control pauses, shown pressed, the game's clock standing,
         # and goes on.
         tap("Pause")
@@ -365,9 +391,14 @@ def full_screen(server):
             fail("the full-screen control did not go full screen")
         seen = []
         regions = webcheck.picture_regions(title)
-        for width, height, dpr in ((1300, 1010 + 49, 1), (1000, 800, 1.5), (1400, 1120, 1)):
+        bars = "[document.getElementById('menubar'), document.getElementById('links')]" \
+            ".map((e) => e.getBoundingClientRect().height)"
+        if not webcheck.until(30, 0.1, lambda: page(d, bars) == [0, 0]):
+            fail("full screen: the page's bars still show: %s" % page(d, bars))
+        for width, height, dpr in ((1300, 1010, 1), (1000, 800, 1.5), (1400, 1120, 1)):
             webcheck.chromium_viewport(d, width, height, dpr)
-            fit = webcheck.expected_fit(*webcheck.area(width, height, dpr))
+            # The whole screen, no bars.
+            fit = webcheck.expected_fit(round(width * dpr), round(height * dpr))
             p = settle(d, lambda: (lambda p: p if p["dpr"] == dpr and
                                    abs(p["scale"] - fit) < 1e-6 else None)(playfield(d)),
                        "full screen at %dx%d@%s: not at %.4f" % (width, height, dpr, fit))
@@ -385,9 +416,13 @@ def full_screen(server):
                          % (fit, blended, pure))
             seen.append("%.3f%s" % (p["scale"], "" if p["whole"] else " (smooth from %dx)"
                                     % p["upscale"]))
-        d.find_element(By.CSS_SELECTOR, "#links .full-screen").click()
+        # Out of full screen as Escape takes the browser out of it.
+        page(d, "document.exitFullscreen().then(() => 0)")
         if not webcheck.until(30, 0.1, lambda: page(d, "!document.fullscreenElement")):
-            fail("the full-screen control did not leave full screen")
+            fail("the page did not leave full screen")
+        if not webcheck.until(30, 0.1, lambda: page(d, bars) == [webcheck.MENU_BAR,
+                                                                 webcheck.LINKS_BAR]):
+            fail("out of full screen the page's bars did not come back: %s" % page(d, bars))
         return "sharp at " + ", ".join(seen)
     finally:
         d.quit()
