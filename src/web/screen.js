@@ -1,7 +1,8 @@
 // Part of the page's script (page.js says how its parts are joined): the
 // screen. The frame is copied where it changed onto a canvas of the screen's
 // own pixels, placed and scaled by the host's rule, the labels drawn over it;
-// the canvas follows the viewport, its density and the full screen.
+// the canvas follows the viewport, its density and the full screen (where
+// the bars go); the links bar folds behind Menu where it is short of room.
 
 const ctx = canvas.getContext('2d', {alpha: false});
 const buffer = document.createElement('canvas');
