@@ -69,7 +69,12 @@ function onKeyDown(e) {
   const c = code(e);
   if (!c) return;
   if (e.key === 'Escape' && closeMore()) return;
-  if (c === KEY.Tab || controlTakes(c)) return;
+  if (c === KEY.Tab) {
+    // From now until the next click or touch the playfield shows its focus.
+    document.documentElement.classList.add('tabbing');
+    return;
+  }
+  if (controlTakes(c)) return;
   if (PAUSE_KEYS.has(c)) {
     // With a modifier it is the browser's (Ctrl+P prints).
     if (e.ctrlKey || e.metaKey || e.altKey) return;
@@ -274,6 +279,8 @@ function setUpTouch() {
   }
   for (const type of ['pointerup', 'pointercancel']) touch.addEventListener(type, fingerUp);
   touch.addEventListener('contextmenu', (e) => e.preventDefault());
+  addEventListener('pointerdown', () => document.documentElement.classList.remove('tabbing'),
+                   true);
   // The first touch anywhere shows the controls, the first key hides them.
   addEventListener('pointerdown', (e) => {
     if (e.pointerType === 'touch' && !touchShown) showTouch(true, false);

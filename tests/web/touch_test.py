@@ -7,9 +7,11 @@
     what it does; in portrait the playfield takes the whole width; Start by
     touch, the section banner taken by a tap, right and Jump held together,
     a finger slid from Left onto Right walking right, Pause tapped to pause
-    and again to go on, then standing still until a creature takes a life; the recording of
-    that game replays in the native driver with every expect holding;
-    screenshots in portrait and landscape (SHOTS-DIR);
+    and again to go on, then standing still until a creature takes a life;
+    the recording of that game replays in the native driver with every
+    expect holding; screenshots in portrait and landscape, and of a small
+    phone (320 x 568 both ways) with the controls beside the playfield too
+    (SHOTS-DIR);
   - a scripted gamepad (navigator.getGamepads, connected by its event):
     Start starts a game, the d-pad walks, the bottom button jumps, the stick
     presses past half way and lets go only under 0.3 (0.60 -> 0.45 holds
@@ -182,15 +184,52 @@ def touch_phone(server):
         tap("Left")
         if not until_seen(d, 30, lambda s: webcheck.banner_gone(webcheck.sampled(s))):
             fail("the phone: a tap on Left did not take the section banner away")
+        # A thumb slid from Left over the pad's empty middle onto Right:
+        # Left held until the thumb is on Right, then Right (a step each
+        # way, at once after the banner: a longer walk may end in a fall or
+        # a death, which takes the keys from the game).
+        def key_lines():
+            return [l for l in page(d, "window.zorbinPage.recording()").splitlines()
+                    if l.startswith("key")]
+
+        def new_keys(until):
+            v = webcheck.until(50, 0.1, lambda: (lambda k: k if until(k) else None)(
+                key_lines()[mark:]))
+            if not v:
+                fail("the phone: sliding from Left to Right: %s" % key_lines()[mark:])
+            return v
+
+        def finger(kind, x, y):
+            d.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                "type": kind, "touchPoints": [{"x": x, "y": y, "id": 3}]})
+
+        mark = len(key_lines())
+        left, right = centre(cs["Left"]), centre(cs["Right"])
+        finger("touchStart", *left)
+        new_keys(lambda k: "keydown 37" in k)
+        finger("touchMove", (left[0] + right[0]) / 2, left[1])
+        held = "Array.from(document.querySelectorAll('#pad .held')).map((b) => b.dataset.key)"
+        time.sleep(0.2)
+        if page(d, held) != ["Left"]:
+            fail("the phone: a thumb between Left and Right holds %s, not Left" % page(d, held))
+        finger("touchMove", *right)
+        new_keys(lambda k: "keydown 39" in k)
+        touch("touchEnd")
+        keys = new_keys(lambda k: "keyup 39" in k)
+        moves = [l for k, l in enumerate(keys) if k == 0 or l != keys[k - 1]]
+        if moves[:4] != ["keydown 37", "keyup 37", "keydown 39", "keyup 39"]:
+            fail("the phone: a finger slid from Left to Right did not switch keys: %s" % keys)
+
         # Right and Jump together, held past the host's repeat delay; Jump
         # let go first, Right held on alone.
+        mark = len(key_lines())
         touch("touchStart", ("Right", 1))
         touch("touchStart", ("Right", 1), ("Jump", 2))
         time.sleep(1.0)
         touch("touchEnd", ("Jump", 2))
         time.sleep(0.8)
         touch("touchEnd")
-        lines = page(d, "window.zorbinPage.recording()").splitlines()
+        lines = key_lines()[mark:]
         downs = [l for l in lines if l.startswith("keydown ")]
         if "keydown 39" not in downs or "keydown 32" not in downs:
             fail("the phone: right and Jump held together did not both reach the game: %s"
@@ -204,31 +243,6 @@ def touch_phone(server):
                 "keydown 39" not in lines[ups[0]:ups[1]]:
             fail("the phone: Jump let go did not leave Right held and repeating: %s"
                  % [l for l in lines if l.startswith("key")])
-
-        # A thumb slid from Left over the pad's empty middle onto Right lets
-        # go of Left there, not before, and walks right.
-        def slide(*points):
-            for kind, (x, y) in zip(["touchStart"] + ["touchMove"] * (len(points) - 1), points):
-                d.execute_cdp_cmd("Input.dispatchTouchEvent", {
-                    "type": kind, "touchPoints": [{"x": x, "y": y, "id": 3}]})
-                time.sleep(0.5)
-            touch("touchEnd")
-
-        def key_lines():
-            return [l for l in page(d, "window.zorbinPage.recording()").splitlines()
-                    if l.startswith("key")]
-
-        mark = len(key_lines())
-        left, right = centre(cs["Left"]), centre(cs["Right"])
-        slide(left, ((left[0] + right[0]) / 2, left[1]), right)
-        keys = key_lines()[mark:]
-        moves = [l for k, l in enumerate(keys) if k == 0 or l != keys[k - 1]]
-        if moves[:4] != ["keydown 37", "keyup 37", "keydown 39", "keyup 39"]:
-            fail("the phone: a finger slid from Left to Right did not switch keys: %s" % keys)
-        # Left was held across the middle, past the repeat's delay: it
-        # repeated before it let go.
-        if keys.index("keyup 37") < 2:
-            fail("the phone: the slide let go of Left before it reached Right: %s" % keys)
 
         # The Pause control pauses, shown pressed, the game's clock standing,
         # and goes on.
@@ -268,6 +282,18 @@ def touch_phone(server):
         if shots_dir:
             with open(os.path.join(shots_dir, "phone-landscape.png"), "wb") as f:
                 f.write(webcheck.chromium_png(d))
+        # A small phone, both ways.
+        for width, height in ((320, 568), (568, 320)):
+            phone(d, width, height)
+            settle(d, lambda: page(d, "innerWidth") == width and (
+                abs(playfield(d)["width"] - 320) < 0.5 if width == 320 else
+                playfield(d)["x"] > 100), "the small phone at %dx%d did not take its layout"
+                % (width, height))
+            controls_beside(d, "%dx%d" % (width, height))
+            if shots_dir:
+                with open(os.path.join(shots_dir, "phone-%dx%d.png" % (width, height)),
+                          "wb") as f:
+                    f.write(webcheck.chromium_png(d))
         # A key press hides the controls, and the playfield takes their room.
         d.execute_cdp_cmd("Input.dispatchKeyEvent", {
             "type": "rawKeyDown", "key": "ArrowLeft", "code": "ArrowLeft",
