@@ -11,8 +11,9 @@ At the sizes of phones and tablets, portrait and landscape (SIZES), with
 the touch controls (a touch screen in Chromium, the Touch link in Firefox)
 and without: no control lies over the playfield, over another control or
 off the screen; the touch controls are 48 CSS pixels at the least and
-larger on a tablet; the links fold behind Menu where they do not fit, and
-a message of the status line shows; the key help shows only where there is
+larger on a tablet; the links fold behind Menu where they do not fit
+(Menu opening their list on the screen, each a finger's height), and a
+message of the status line shows; the key help shows only where there is
 a keyboard. Tab goes from control to control, each showing the focus,
 while the arrows still play and Tab reaches no game.
 
@@ -76,7 +77,19 @@ def overlap(a, b):
                min(a["y"] + a["height"], b["y"] + b["height"]) - max(a["y"], b["y"]))
 
 
-def boxes_hold(what, v, message):
+# Menu opened: the links' boxes, then Menu closed again.
+FOLDED = """return (() => {
+  const more = document.getElementById('more');
+  more.click();
+  const out = Array.from(document.querySelectorAll('#link-items > a, #link-items > label'))
+      .map((e) => e.getBoundingClientRect())
+      .map((r) => ({x: r.left, y: r.top, width: r.width, height: r.height}));
+  more.click();
+  return out;
+})()"""
+
+
+def boxes_hold(what, v, message, read):
     """No control over the playfield, another control or off the screen;
     touch controls of 48 CSS pixels at the least; the message shown. Gives
     the touch controls' least side."""
@@ -104,6 +117,13 @@ def boxes_hold(what, v, message):
         fail("%s: the links neither show nor fold: %s" % (what, names))
     if v["folded"] and "more" not in names:
         fail("%s: the links folded, but no Menu shows: %s" % (what, names))
+    if v["folded"]:
+        # Menu opens the links' list on the screen, each a finger's height.
+        items = read(FOLDED)
+        if len(items) != 5 or any(b["x"] < 0 or b["y"] < 0 or b["x"] + b["width"] > inner[0] or
+                                  b["y"] + b["height"] > inner[1] or b["height"] < 48
+                                  for b in items):
+            fail("%s: Menu's list of the links is not all on the screen: %s" % (what, items))
     return min(min(b["width"], b["height"]) for b in touch) if touch else None
 
 
@@ -123,7 +143,7 @@ def sizes_hold(name, read, resize, touch, narrowest=0):
                 fail("%s: the key help shows on a touch screen" % what)
             if not touch and not any(b["name"] == "keys" for b in v["boxes"]):
                 fail("%s: no key help with a keyboard" % what)
-            sides[(width, height)] = boxes_hold(what, v, message)
+            sides[(width, height)] = boxes_hold(what, v, message, read)
     read("document.getElementById('replay').textContent = ''")
     return sides
 
