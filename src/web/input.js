@@ -101,9 +101,10 @@ function onKeyUp(e) {
 //
 // A direction pad and Jump press the keys of the game through the host's
 // touch source, which repeats a held button as a held key repeats; Start
-// and Stop are the menu's, Pause the touch screen's pause key. Every finger is followed on its own, so right
-// and Jump can be held together. They stand beside the playfield, never
-// over it: below it in portrait, at its sides in landscape.
+// and Stop are the menu's, Pause the touch screen's pause key. Every
+// finger is followed on its own, so right and Jump can be held together.
+// They stand beside the playfield, never over it: below it in portrait, at
+// its sides in landscape.
 
 // Each control is a square of a seventh of the viewport's shorter side,
 // at least 48 CSS pixels and at most 88, and stands this far from the edges
