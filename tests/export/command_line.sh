@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# zorbin-export's edges: its help, a bad recording refused with the
+# checker's own words, a recording cut short exported up to its cut, an
+# OUT it cannot write or that exists, and Ctrl-C or SIGTERM in the middle,
+# none of which leaves a file behind.
+set -uo pipefail
+EXPORT=$1 RANDOM_RECORDING=$2 SIM=$3
+DIR=$(mktemp -d)
+trap 'rm -rf "$DIR"' EXIT
+fails=0
+fail() {
+  echo "FAIL: $*"
+  fails=$((fails + 1))
+}
+# nothing_left DIR: no file but the recordings.
+nothing_left() {
+  local left
+  left=$(find "$1" -name '*.webp' -o -name '.*.webp.*')
+  [ -z "$left" ] || fail "$2: left $left"
+}
+
+"$EXPORT" --help >"$DIR/help" || fail "--help failed"
+grep -q -- '--scale N' "$DIR/help" || fail "--help names no --scale"
+"$EXPORT" "$DIR/x.zs" 2>/dev/null
+[ $? -eq 2 ] || fail "one file name is not a bad command line"
+"$EXPORT" --scale 0 a.zs b.webp 2>/dev/null
+[ $? -eq 2 ] || fail "--scale 0 is not refused"
+
+"$RANDOM_RECORDING" 1 4 >"$DIR/minute.zs" || fail "no recording made"
+
+# A bad line: refused with the checker's message, nothing written.
+{ head -n 20 "$DIR/minute.zs"; echo "bogus 3"; tail -n +21 "$DIR/minute.zs"; } >"$DIR/bad.zs"
+"$SIM" --verify "$DIR/bad.zs" >/dev/null 2>"$DIR/verify.err"
+"$EXPORT" "$DIR/bad.zs" "$DIR/bad.webp" 2>"$DIR/export.err"
+[ $? -eq 2 ] || fail "a bad line is not refused with status 2"
+grep -qF "zorbin-export: $DIR/bad.zs: $(cat "$DIR/verify.err")" "$DIR/export.err" ||
+  fail "a bad line: '$(cat "$DIR/export.err")' is not the checker's '$(cat "$DIR/verify.err")'"
+: >"$DIR/empty.zs"
+"$EXPORT" "$DIR/empty.zs" "$DIR/empty.webp" 2>"$DIR/export.err"
+[ $? -eq 2 ] && grep -q "empty" "$DIR/export.err" || fail "an empty file: $(cat "$DIR/export.err")"
+"$EXPORT" "$DIR/none.zs" "$DIR/none.webp" 2>"$DIR/export.err"
+[ $? -eq 2 ] && grep -q "none.zs" "$DIR/export.err" || fail "a missing file: $(cat "$DIR/export.err")"
+nothing_left "$DIR" "refused recordings"
+
+# Cut short in the middle of a line: it replays up to there, and so exports.
+head -c 2500 "$DIR/minute.zs" >"$DIR/cut.zs"
+"$EXPORT" "$DIR/cut.zs" "$DIR/cut.webp" 2>"$DIR/export.err" || fail "a cut recording: $(cat "$DIR/export.err")"
+grep -q "incomplete last line" "$DIR/export.err" || fail "a cut recording is not said to be cut"
+[ -s "$DIR/cut.webp" ] || fail "a cut recording gave no picture"
+rm -f "$DIR/cut.webp"
+
+# OUT in a folder that is not there, or a folder itself, or existing.
+"$EXPORT" "$DIR/minute.zs" "$DIR/nowhere/out.webp" 2>"$DIR/export.err"
+[ $? -eq 1 ] && grep -q "nowhere/out.webp: No such file" "$DIR/export.err" ||
+  fail "an OUT in no folder: $(cat "$DIR/export.err")"
+mkdir "$DIR/folder.webp"
+"$EXPORT" --force "$DIR/minute.zs" "$DIR/folder.webp" 2>"$DIR/export.err"
+[ $? -eq 1 ] || fail "a folder as OUT: $(cat "$DIR/export.err")"
+rmdir "$DIR/folder.webp"
+echo old >"$DIR/old.webp"
+"$EXPORT" "$DIR/minute.zs" "$DIR/old.webp" 2>"$DIR/export.err"
+[ $? -eq 1 ] && [ "$(cat "$DIR/old.webp")" = old ] || fail "an existing OUT was not kept"
+rm "$DIR/old.webp"
+nothing_left "$DIR" "unwritable OUTs"
+
+# A signal in the middle: no file, no temporary file, the old OUT kept.
+"$RANDOM_RECORDING" 10 5 >"$DIR/long.zs" || fail "no long recording made"
+# Job control, so that the background export does not ignore SIGINT.
+set -m
+for sig in INT TERM; do
+  echo old >"$DIR/kept.webp"
+  "$EXPORT" --force "$DIR/long.zs" "$DIR/kept.webp" 2>/dev/null &
+  pid=$!
+  deadline=$((SECONDS + 60))
+  until [ -n "$(find "$DIR" -name '.kept.webp.*')" ] || [ $SECONDS -ge $deadline ]; do sleep 0.05; done
+  sleep 0.5
+  kill -s "$sig" "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq $((128 + $(kill -l "$sig"))) ] || fail "SIG$sig: status $status"
+  [ "$(cat "$DIR/kept.webp")" = old ] || fail "SIG$sig: the old OUT was not kept"
+  rm "$DIR/kept.webp"
+  nothing_left "$DIR" "SIG$sig"
+done
+
+[ $fails -eq 0 ] && echo "export.command_line: all passed"
+exit $((fails > 0))
