@@ -24,4 +24,9 @@ class Encoder {
 // Lossless animated WebP: each picture a frame with its exact duration.
 std::unique_ptr<Encoder> webp_encoder(int width, int height, OutputFile& out, std::string& error);
 
+// VP9 in WebM at `fps` frames a second, each frame the picture shown at its
+// moment, written as it goes.
+std::unique_ptr<Encoder> webm_encoder(int width, int height, int fps, OutputFile& out,
+                                      std::string& error);
+
 }  // namespace zorbin

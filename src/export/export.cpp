@@ -38,20 +38,23 @@ constexpr std::int64_t kMaxExportMs = std::int64_t{24} * 60 * 60 * 1000;
 
 constexpr std::string_view kUsage =
     "usage: zorbin-export [OPTIONS] RECORDING OUT\n"
-    "Makes a recording of Zorbin Remake into a lossless animated WebP (OUT ends in\n"
-    ".webp), each frame what the game's window shows at that moment of the game,\n"
-    "a frame for every change of the picture with its exact duration.\n"
+    "Makes a recording of Zorbin Remake into a moving picture, each frame what the\n"
+    "game's window shows at that moment of the game. The format is OUT's:\n"
+    "  .webp  lossless animated WebP, a frame for every change of the picture with\n"
+    "         its exact duration\n"
+    "  .webm  VP9 video at a fixed rate of frames, for long games\n"
     "Options:\n"
     "  --scale N   N screen pixels to a playfield pixel, 1 to 8 (default 1), sharp\n"
     "  --from MS   start at MS milliseconds of the game's clock (default 0)\n"
     "  --to MS     end at MS milliseconds of the game's clock (default: its end)\n"
+    "  --fps N     frames a second of a WebM, 1 to 120 (default 60)\n"
     "  --force     write over OUT when it exists\n"
     "  --help      show this and end\n"
     "  --version   show the version and end\n"
     "Exit status: 0 written, 1 the export failed (nothing is left at OUT),\n"
     "2 a bad command line, or a recording that is refused or does not replay.\n";
 
-enum class Format { Webp };
+enum class Format { Webp, Webm };
 
 struct Options {
   std::string recording, out;
@@ -59,6 +62,7 @@ struct Options {
   int scale = 1;
   std::int64_t from = 0;
   std::optional<std::int64_t> to;
+  int fps = 60;
   bool force = false;
 };
 
@@ -98,18 +102,20 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
       o.force = true;
       continue;
     }
-    if (a == "--scale" || a == "--from" || a == "--to") {
+    if (a == "--scale" || a == "--from" || a == "--to" || a == "--fps") {
       if (i + 1 >= argc) return bad(std::string(a) + " needs a number");
       const std::string_view v = argv[++i];
-      const std::int64_t high = a == "--scale" ? kMaxScale : kMaxExportMs;
-      const auto n = number(v, a == "--scale" ? 1 : 0, high);
+      const bool count = a == "--scale" || a == "--fps";
+      const std::int64_t high = a == "--scale" ? kMaxScale : a == "--fps" ? 120 : kMaxExportMs;
+      const auto n = number(v, count ? 1 : 0, high);
       if (!n) {
-        return bad(std::string(a) + " takes a whole number from " + (a == "--scale" ? "1" : "0") +
-                   " to " + std::to_string(high) + ", not '" + std::string(v) + "'");
+        return bad(std::string(a) + " takes a whole number from " + (count ? "1" : "0") + " to " +
+                   std::to_string(high) + ", not '" + std::string(v) + "'");
       }
       if (a == "--scale") o.scale = static_cast<int>(*n);
       if (a == "--from") o.from = *n;
       if (a == "--to") o.to = *n;
+      if (a == "--fps") o.fps = static_cast<int>(*n);
       continue;
     }
     if (a.size() > 1 && a[0] == '-') return bad("unknown option " + std::string(a));
@@ -120,8 +126,10 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
   o.out = files[1];
   if (ends_with(o.out, ".webp")) {
     o.format = Format::Webp;
+  } else if (ends_with(o.out, ".webm")) {
+    o.format = Format::Webm;
   } else {
-    return bad(o.out + ": the name must end in .webp");
+    return bad(o.out + ": the name must end in .webp or .webm");
   }
   if (o.to && *o.to <= o.from) return bad("--to must come after --from");
   return std::nullopt;
@@ -269,6 +277,7 @@ int run(const Options& o) {
   const int width = Frame::kWidth * o.scale, height = Frame::kHeight * o.scale;
   std::unique_ptr<Encoder> encoder;
   if (o.format == Format::Webp) encoder = webp_encoder(width, height, *out, error);
+  if (o.format == Format::Webm) encoder = webm_encoder(width, height, o.fps, *out, error);
   if (!encoder) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return 1;

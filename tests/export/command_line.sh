@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # zorbin-export's edges: its help, a bad recording refused with the
 # checker's own words, a recording cut short exported up to its cut, an
-# OUT it cannot write or that exists, and Ctrl-C or SIGTERM in the middle,
+# OUT it cannot write or that exists, a WebM's frames, and Ctrl-C or SIGTERM in the middle,
 # none of which leaves a file behind.
 set -uo pipefail
 EXPORT=$1 RANDOM_RECORDING=$2 SIM=$3
@@ -15,7 +15,7 @@ fail() {
 # nothing_left DIR: no file but the recordings.
 nothing_left() {
   local left
-  left=$(find "$1" -name '*.webp' -o -name '.*.webp.*')
+  left=$(find "$1" -name '*.webp' -o -name '.*.webp.*' -o -name '*.webm' -o -name '.*.webm.*')
   [ -z "$left" ] || fail "$2: left $left"
 }
 
@@ -62,6 +62,20 @@ echo old >"$DIR/old.webp"
 [ $? -eq 1 ] && [ "$(cat "$DIR/old.webp")" = old ] || fail "an existing OUT was not kept"
 rm "$DIR/old.webp"
 nothing_left "$DIR" "unwritable OUTs"
+
+# A WebM: a frame at each 1/fps of the game's clock, as ffprobe reads it.
+webm_frames() {
+  ffprobe -v error -count_frames -select_streams v:0 \
+    -show_entries stream=codec_name,width,height,nb_read_frames -of csv=p=0 "$1"
+}
+"$EXPORT" "$DIR/minute.zs" "$DIR/minute.webm" 2>"$DIR/export.err" || fail "WebM: $(cat "$DIR/export.err")"
+[ "$(webm_frames "$DIR/minute.webm")" = "vp9,650,505,3600" ] ||
+  fail "a minute's WebM: $(webm_frames "$DIR/minute.webm"), not 3600 frames of VP9 at 650 x 505"
+"$EXPORT" --fps 25 --scale 2 --from 1000 --to 11000 "$DIR/minute.zs" "$DIR/part.webm" 2>"$DIR/export.err" ||
+  fail "WebM: $(cat "$DIR/export.err")"
+[ "$(webm_frames "$DIR/part.webm")" = "vp9,1300,1010,250" ] ||
+  fail "ten seconds at 25 fps, twice the size: $(webm_frames "$DIR/part.webm")"
+rm -f "$DIR"/*.webm
 
 # A signal in the middle: no file, no temporary file, the old OUT kept.
 "$RANDOM_RECORDING" 10 5 >"$DIR/long.zs" || fail "no long recording made"
