@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -239,7 +240,8 @@ class Picture {
         if (scale_ == 1) {
           std::memcpy(to, from, line);
         } else {
-          for (int x = 0; x < Frame::kWidth; ++x) std::fill_n(to + x * scale_, scale_, from[x]);
+          for (int x = 0; x < Frame::kWidth; ++x)
+            std::fill_n(to + static_cast<std::ptrdiff_t>(x) * scale_, scale_, from[x]);
         }
       }
     }

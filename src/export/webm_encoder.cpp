@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -221,7 +222,8 @@ class WebmEncoder final : public Encoder {
     for (int y = 0; y < height_; ++y) {
       if (!changed_rows_[static_cast<std::size_t>(y / 2)]) continue;
       const auto* row = reinterpret_cast<const std::uint32_t*>(shown_.constScanLine(y));
-      std::uint8_t* out = image_->planes[VPX_PLANE_Y] + y * image_->stride[VPX_PLANE_Y];
+      std::uint8_t* out = image_->planes[VPX_PLANE_Y] +
+                          static_cast<std::ptrdiff_t>(y) * image_->stride[VPX_PLANE_Y];
       for (int x = 0; x < width_; ++x) {
         const int r = (row[x] >> 16) & 0xff, g = (row[x] >> 8) & 0xff, b = row[x] & 0xff;
         out[x] = static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
@@ -232,8 +234,10 @@ class WebmEncoder final : public Encoder {
       const auto* top = reinterpret_cast<const std::uint32_t*>(shown_.constScanLine(2 * y));
       const auto* bottom = reinterpret_cast<const std::uint32_t*>(
           shown_.constScanLine(std::min(2 * y + 1, height_ - 1)));
-      std::uint8_t* u = image_->planes[VPX_PLANE_U] + y * image_->stride[VPX_PLANE_U];
-      std::uint8_t* v = image_->planes[VPX_PLANE_V] + y * image_->stride[VPX_PLANE_V];
+      std::uint8_t* u = image_->planes[VPX_PLANE_U] +
+                        static_cast<std::ptrdiff_t>(y) * image_->stride[VPX_PLANE_U];
+      std::uint8_t* v = image_->planes[VPX_PLANE_V] +
+                        static_cast<std::ptrdiff_t>(y) * image_->stride[VPX_PLANE_V];
       for (int x = 0; x < (width_ + 1) / 2; ++x) {
         // The last column and row stand in for the ones past the edge.
         const int left = 2 * x, right = std::min(2 * x + 1, width_ - 1);

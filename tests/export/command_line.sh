@@ -40,6 +40,12 @@ grep -qF "zorbin-export: $DIR/bad.zs: $(cat "$DIR/verify.err")" "$DIR/export.err
 [ $? -eq 2 ] && grep -q "empty" "$DIR/export.err" || fail "an empty file: $(cat "$DIR/export.err")"
 "$EXPORT" "$DIR/none.zs" "$DIR/none.webp" 2>"$DIR/export.err"
 [ $? -eq 2 ] && grep -q "none.zs" "$DIR/export.err" || fail "a missing file: $(cat "$DIR/export.err")"
+# A game that does not replay as recorded: refused with the replay's words.
+sed 's/^expect score .*/expect score 12345/' "$DIR/minute.zs" >"$DIR/differs.zs"
+"$SIM" --no-trace "$DIR/differs.zs" 2>"$DIR/sim.err"
+"$EXPORT" "$DIR/differs.zs" "$DIR/differs.webp" 2>"$DIR/export.err"
+[ $? -eq 2 ] && grep -qF "the replay differs: $(cat "$DIR/sim.err")" "$DIR/export.err" ||
+  fail "a game that differs: '$(cat "$DIR/export.err")', the replay says '$(cat "$DIR/sim.err")'"
 nothing_left "$DIR" "refused recordings"
 
 # Cut short in the middle of a line: it replays up to there, and so exports.
@@ -81,20 +87,23 @@ rm -f "$DIR"/*.webm
 "$RANDOM_RECORDING" 10 5 >"$DIR/long.zs" || fail "no long recording made"
 # Job control, so that the background export does not ignore SIGINT.
 set -m
-for sig in INT TERM; do
-  echo old >"$DIR/kept.webp"
-  "$EXPORT" --force "$DIR/long.zs" "$DIR/kept.webp" 2>/dev/null &
+for case in "INT webp" "TERM webp" "INT webm"; do
+  read -r sig ext <<<"$case"
+  echo old >"$DIR/kept.$ext"
+  "$EXPORT" --force "$DIR/long.zs" "$DIR/kept.$ext" 2>/dev/null &
   pid=$!
+  # Until the export has written part of its file.
   deadline=$((SECONDS + 60))
-  until [ -n "$(find "$DIR" -name '.kept.webp.*')" ] || [ $SECONDS -ge $deadline ]; do sleep 0.05; done
-  sleep 0.5
+  until [ -n "$(find "$DIR" -name ".kept.$ext.*" -size +10k)" ] || [ $SECONDS -ge $deadline ]; do
+    sleep 0.05
+  done
   kill -s "$sig" "$pid"
   wait "$pid"
   status=$?
-  [ "$status" -eq $((128 + $(kill -l "$sig"))) ] || fail "SIG$sig: status $status"
-  [ "$(cat "$DIR/kept.webp")" = old ] || fail "SIG$sig: the old OUT was not kept"
-  rm "$DIR/kept.webp"
-  nothing_left "$DIR" "SIG$sig"
+  [ "$status" -eq $((128 + $(kill -l "$sig"))) ] || fail "SIG$sig ($ext): status $status"
+  [ "$(cat "$DIR/kept.$ext")" = old ] || fail "SIG$sig ($ext): the old OUT was not kept"
+  rm "$DIR/kept.$ext"
+  nothing_left "$DIR" "SIG$sig ($ext)"
 done
 
 [ $fails -eq 0 ] && echo "export.command_line: all passed"
