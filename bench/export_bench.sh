@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# zorbin-export's figures: a minute of random play to WebP (time, size and
-# peak memory; the aim is at most 2 s and 400 KB at 1x), and a minute and
-# an hour to WebM (time, size, and peak memory, which should not grow with
-# the game's length: within 10 % of each other).
+# zorbin-export's figures: a minute and an hour of random play to WebP
+# and to WebM: time, size and peak memory (the aim: a minute to WebP in at
+# most 2 s and 400 KB at 1x; the peak memory of an hour within 10 % of a
+# minute's).
 #
 #   bench/export_bench.sh ZORBIN_EXPORT RANDOM_RECORDING
 set -euo pipefail
@@ -24,6 +24,7 @@ measure() {
 
 echo "zorbin-export (random play at 1x; time, size, peak resident memory)"
 measure "a minute to WebP" "$DIR/minute.zs" minute.webp
+measure "an hour to WebP" "$DIR/hour.zs" hour.webp
 measure "a minute to WebM" "$DIR/minute.zs" minute.webm
 measure "an hour to WebM" "$DIR/hour.zs" hour.webm
 
@@ -31,10 +32,12 @@ read -r seconds bytes _ <"$DIR/minute.webp.figures"
 awk -v s="$seconds" -v b="$bytes" 'BEGIN {
   if (s > 2 || b > 400 * 1024) print "  a minute to WebP: over the aim of 2 s and 400 KB";
 }'
-read -r _ _ minute_kb <"$DIR/minute.webm.figures"
-read -r _ _ hour_kb <"$DIR/hour.webm.figures"
-awk -v m="$minute_kb" -v h="$hour_kb" 'BEGIN {
-  d = (h - m) / m * 100;
-  printf "  WebM peak memory, an hour against a minute: %+.1f %%%s\n", d,
-         (d > 10 || d < -10) ? " (over 10 %)" : "";
-}'
+for ext in webp webm; do
+  read -r _ _ minute_kb <"$DIR/minute.$ext.figures"
+  read -r _ _ hour_kb <"$DIR/hour.$ext.figures"
+  awk -v m="$minute_kb" -v h="$hour_kb" -v f="$ext" 'BEGIN {
+    d = (h - m) / m * 100;
+    printf "  %s peak memory, an hour against a minute: %+.1f %%%s\n", f, d,
+           (d > 10 || d < -10) ? " (over 10 %)" : "";
+  }'
+done
