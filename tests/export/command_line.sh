@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # zorbin-export's edges: its help, a bad recording refused with the
 # checker's own words, a recording cut short exported up to its cut, an
-# OUT it cannot write or that exists, a WebM's frames, and Ctrl-C or SIGTERM in the middle,
-# none of which leaves a file behind.
+# OUT it cannot write or that exists, a WebM's frames, and Ctrl-C or
+# SIGTERM in the middle, none of which leaves a file behind.
+# shellcheck disable=SC2015  # "A && B || fail": it fails when either does not hold
 set -uo pipefail
 EXPORT=$1 RANDOM_RECORDING=$2 SIM=$3
 DIR=$(mktemp -d)
