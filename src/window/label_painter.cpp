@@ -14,7 +14,7 @@ QFont label_font(int pixels, int weight, bool italic) {
   static const QString family = [] {
     const QStringList installed = QFontDatabase::families();
     for (const std::string_view name : kLabelFamilies) {
-      const QString f = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+      QString f = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
       if (installed.contains(f)) return f;
     }
     const std::string_view last = std::end(kLabelFamilies)[-1];

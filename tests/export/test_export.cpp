@@ -38,7 +38,7 @@ class ExportTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   fs::path write(const std::string& name, const std::string& text) {
-    const fs::path p = dir / name;
+    fs::path p = dir / name;
     std::ofstream(p, std::ios::binary) << text;
     return p;
   }
