@@ -168,16 +168,12 @@ std::optional<std::string> json_raw(const std::string& json, const std::string& 
   const std::size_t at = json.find("\"" + field + "\":");
   if (at == std::string::npos) return std::nullopt;
   const std::size_t from = at + field.size() + 3;
-  std::size_t to = from;
-  if (json[from] == '"') {
-    to = json.find('"', from + 1);
-    while (to != std::string::npos && json[to - 1] == '\\') to = json.find('"', to + 1);
-    check(to != std::string::npos);
-    ++to;
-  } else {
-    to = json.find_first_of(",}", from);
-  }
-  return json.substr(from, to - from);
+  if (json[from] != '"') return json.substr(from, json.find_first_of(",}", from) - from);
+  // A string: to its closing quote, past every escaped character.
+  std::size_t to = from + 1;
+  while (to < json.size() && json[to] != '"') to += json[to] == '\\' ? 2 : 1;
+  check(to < json.size());
+  return json.substr(from, to + 1 - from);
 }
 
 bool printable_line(std::string_view s) {
