@@ -24,21 +24,16 @@
 // fuzz_submit --write-seeds DIR SCRIPT writes the seed inputs: the script
 // (a tests/data script, begun at seed 0) played through the host and its
 // recorder, as the window records a game, and submitted as it is, forged,
-// and under a bad name.
-#include <unistd.h>
-
+// under a bad name, for the live table and past the body limit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -271,7 +266,7 @@ class Table {
   std::filesystem::path file_;
   std::unique_ptr<zorbin::scores::Store> store_;
   std::unique_ptr<zorbin::scores::Service> service_;
-  std::int64_t now_ = std::int64_t{1798970400} * 1000;  // 2027-01-04 10:00 UTC
+  std::int64_t now_ = std::int64_t{1799056800} * 1000;  // 2027-01-04 10:00 UTC
 };
 
 bool good_type(const std::optional<std::string>& type) {
