@@ -60,7 +60,8 @@ bool read_recording(std::istream& in, std::string& text) {
   StreamSource bytes(in);
   std::string buf(std::size_t{64} << 10, '\0');
   while (text.size() <= kMaxRecordingBytes) {
-    const std::size_t want = std::min(buf.size(), kMaxRecordingBytes + 1 - text.size());
+    const std::size_t want =
+        std::min(buf.size(), static_cast<std::size_t>(kMaxRecordingBytes + 1 - text.size()));
     const std::ptrdiff_t got = bytes.read(buf.data(), want);
     if (got < 0) return false;
     if (got == 0) break;

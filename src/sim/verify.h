@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "recording/open_recording.h"
+
 namespace zorbin {
 
 struct VerifiedGame {
@@ -31,9 +33,8 @@ struct Verdict {
   std::vector<VerifiedGame> games;
 };
 
-// The most a recording may hold: bytes of its file, and milliseconds of its
-// game clock.
-inline constexpr std::size_t kMaxRecordingBytes = std::size_t{16} << 20;
+// The most a recording may hold: bytes of its file (kMaxRecordingBytes, the
+// limit of every front end's replay too), and milliseconds of its game clock.
 inline constexpr std::int64_t kMaxRecordingMs = std::int64_t{24} * 60 * 60 * 1000;
 
 // Verifies a whole recording held in memory (the server's request body).

@@ -365,31 +365,43 @@ with webcheck.Server(serve_py, web_dir) as server:
             if not p:
                 fail("at %dx%d on a screen of %s device pixels a pixel the playfield is not "
                      "scaled by %.4f but %s" % (width, height, dpr, fit, playfield()))
-            s = shot()
-            if p["whole"]:
-                # Every playfield pixel a block of one colour, that of the 1x frame.
-                scale = round(fit)
-                if (s.width, s.height) != (W * scale, H * scale):
-                    fail("a %s-fold playfield came out %dx%d" % (scale, s.width, s.height))
-                for name in title:
-                    left, top = (int(v) for v in name.split("@")[1].split(","))
-                    x0, y0 = left // 15, top // 15
-                    for y in range(y0 * scale, (y0 + 17) * scale):
-                        for x in range(x0 * scale, (x0 + 17) * scale):
-                            if s.at(x, y) != title_shot.at(x // scale, y // scale):
-                                fail("at %s-fold device pixel (%d, %d) of %s is %s, not %s as "
-                                     "at 1x" % (scale, x, y, name, s.at(x, y),
-                                                title_shot.at(x // scale, y // scale)))
-            else:
+            # The page may report its new scale a frame before the canvas
+            # shows it: a fault is a fault only while it lasts (2 s).
+            def scale_fault(s):
+                if p["whole"]:
+                    # Every playfield pixel a block of one colour, that of the 1x frame.
+                    scale = round(fit)
+                    if (s.width, s.height) != (W * scale, H * scale):
+                        return "a %s-fold playfield came out %dx%d" % (scale, s.width, s.height)
+                    for name in title:
+                        left, top = (int(v) for v in name.split("@")[1].split(","))
+                        x0, y0 = left // 15, top // 15
+                        for y in range(y0 * scale, (y0 + 17) * scale):
+                            for x in range(x0 * scale, (x0 + 17) * scale):
+                                if s.at(x, y) != title_shot.at(x // scale, y // scale):
+                                    return ("at %s-fold device pixel (%d, %d) of %s is %s, not %s "
+                                            "as at 1x" % (scale, x, y, name, s.at(x, y),
+                                                          title_shot.at(x // scale, y // scale)))
+                    return None
                 # Each edge blurred by one device pixel at most, and blended
                 # where it crosses a device pixel, not columns of uneven widths.
                 faults = webcheck.sharp_faults(s, title_shot, regions)
                 if faults:
-                    fail("at %.3f-fold the pictures are not sharp: %s" % (fit, "; ".join(faults)))
+                    return "at %.3f-fold the pictures are not sharp: %s" % (fit, "; ".join(faults))
                 blended, pure = webcheck.edge_blends(s, title_shot, regions)
                 if blended < 50 or pure > blended // 20:
-                    fail("at %.3f-fold of the device pixels across an edge %d are blended, %d "
-                         "one side's colour" % (fit, blended, pure))
+                    return ("at %.3f-fold of the device pixels across an edge %d are blended, %d "
+                            "one side's colour" % (fit, blended, pure))
+                return None
+
+            fault = scale_fault(shot())
+            for _ in range(10):
+                if fault is None:
+                    break
+                time.sleep(0.2)
+                fault = scale_fault(shot())
+            if fault:
+                fail(fault)
             crisp.append("%dx%d@%sx: %.3f-fold" % (width, height, dpr, fit))
 
         webcheck.chromium_viewport(d, W, H + webcheck.MENU_BAR + webcheck.LINKS_BAR)

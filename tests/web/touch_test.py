@@ -203,22 +203,37 @@ def touch_phone(server):
             d.execute_cdp_cmd("Input.dispatchTouchEvent", {
                 "type": kind, "touchPoints": [{"x": x, "y": y, "id": 3}]})
 
-        mark = len(key_lines())
+        def lives():
+            return expected(page(d, "window.zorbinPage.recording()"), "lives")
+
         left, right = centre(cs["Left"]), centre(cs["Right"])
-        finger("touchStart", *left)
-        new_keys(lambda k: "keydown 37" in k)
-        finger("touchMove", (left[0] + right[0]) / 2, left[1])
         held = "Array.from(document.querySelectorAll('#pad .held')).map((b) => b.dataset.key)"
-        time.sleep(0.2)
-        if page(d, held) != ["Left"]:
-            fail("the phone: a thumb between Left and Right holds %s, not Left" % page(d, held))
-        finger("touchMove", *right)
-        new_keys(lambda k: "keydown 39" in k)
-        touch("touchEnd")
-        keys = new_keys(lambda k: "keyup 39" in k)
-        moves = [l for k, l in enumerate(keys) if k == 0 or l != keys[k - 1]]
-        if moves[:4] != ["keydown 37", "keyup 37", "keydown 39", "keyup 39"]:
-            fail("the phone: a finger slid from Left to Right did not switch keys: %s" % keys)
+        # A death on the way (a mine of the page's random layout, on a busy
+        # machine that lets the step run long) takes the keys from the game
+        # until the respawn: then the slide is tried again after the banner.
+        for attempt in range(3):
+            mark = len(key_lines())
+            lives_before = lives()
+            finger("touchStart", *left)
+            new_keys(lambda k: "keydown 37" in k)
+            finger("touchMove", (left[0] + right[0]) / 2, left[1])
+            time.sleep(0.2)
+            if page(d, held) != ["Left"]:
+                fail("the phone: a thumb between Left and Right holds %s, not Left" % page(d, held))
+            finger("touchMove", *right)
+            new_keys(lambda k: "keydown 39" in k)
+            touch("touchEnd")
+            keys = new_keys(lambda k: "keyup 39" in k)
+            moves = [l for k, l in enumerate(keys) if k == 0 or l != keys[k - 1]]
+            if moves[:4] == ["keydown 37", "keyup 37", "keydown 39", "keyup 39"]:
+                break
+            if lives() == lives_before or attempt == 2:
+                fail("the phone: a finger slid from Left to Right did not switch keys: %s" % keys)
+            if not until_seen(d, 100, lambda s: webcheck.banner_up(webcheck.sampled(s))):
+                fail("the phone: no banner after the death during the slide")
+            tap("Left")
+            if not until_seen(d, 30, lambda s: webcheck.banner_gone(webcheck.sampled(s))):
+                fail("the phone: a tap on Left did not take the banner away after the death")
 
         # Right and Jump together, held past the host's repeat delay; Jump
         # let go first, Right held on alone.
