@@ -88,6 +88,7 @@ GamesDialog::GamesDialog(KeptGames& kept, QWidget* parent)
   list_->setAllColumnsShowFocus(true);
   list_->header()->setStretchLastSection(false);
   list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  list_->header()->setSectionResizeMode(kDate, QHeaderView::Stretch);
   list_->setMinimumSize(440, 260);
   connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { syncButtons(); });
   connect(list_, &QTreeWidget::itemActivated, this, [this] { watch(); });
