@@ -4,7 +4,8 @@
 # window closes. Both are kept in the user's data folder as recordings that
 # zorbin-sim replays. The program started again lists them in Game >
 # Games...: Watch on the first row and on the second each starts a program
-# of its own replaying one of the two files.
+# of its own replaying one of the two files. A game played with --record
+# is kept as well.
 #
 #   games_kept.sh ZORBIN-REMAKE X11-CLOSE ZORBIN-SIM
 set -u
@@ -64,8 +65,8 @@ for file in "${games[@]}"; do
 done
 grep -q "not kept" "$work/game.log" && fail "the program said: $(grep "not kept" "$work/game.log")"
 
-# --- The program again: its Games list has them ---
-e2e_start_game "$game"
+# --- The program again, with --record too: its Games list has them ---
+e2e_start_game "$game" --record "$work/third.zs"
 xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
 xdotool key alt+g
 until_true 50 menu_open || fail "Alt+G did not open the Game menu"
@@ -102,5 +103,21 @@ watched=$(printf '%s\n' "$first" "$second" | sort)
 xdotool key Escape
 until_true 100 dialog_gone ||
   fail "Escape did not close the Games dialog"
+# The watching programs end (they lie over the window, as no window
+# manager places them).
+for pid in "${watchers[@]}"; do kill "$pid"; done
+only_one_window() { [ "$(windows | wc -l)" -eq 1 ]; }
+until_true 100 only_one_window || fail "the watching programs did not end"
+# A third game, in play at the close: --record's file has it, and so do
+# the games kept.
+xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
+xdotool key F2
+until_seen 100 player_drawn || fail "F2 did not start the third game"
 e2e_close_game "$closer"
+[ "$(kept | wc -l)" -eq 3 ] || fail "the game played with --record was not kept too: $(kept)"
+third=$(comm -13 <(printf '%s\n' "${games[@]}") <(kept))
+for file in "$work/third.zs" "$third"; do
+  "$sim" --no-trace "$file" 2>"$work/sim.err" ||
+    fail "zorbin-sim replays $file with status $?: $(head -3 "$work/sim.err")"
+done
 echo "e2e: two games kept without --record, each replays, and the next run lists and watches both"
