@@ -26,6 +26,7 @@
 #include "host/scale.h"
 #include "playfield/key_codes.h"
 #include "window/icon.h"
+#include "window/kept_games.h"
 #include "window/key_config.h"
 #include "window/keys_dialog.h"
 #include "window/label_painter.h"
@@ -101,6 +102,9 @@ GameWindow::GameWindow(Host& host, Clock clock)
   pause_ = game_->addAction(QStringLiteral("&Pause\tP"));
   pause_->setCheckable(true);
   connect(pause_, &QAction::triggered, this, [this] { togglePause(); });
+  games_action_ = game_->addAction(QStringLiteral("&Games..."));
+  games_action_->setEnabled(false);
+  connect(games_action_, &QAction::triggered, this, [this] { openGames(); });
   keys_action_ = game_->addAction(QStringLiteral("&Keys..."));
   connect(keys_action_, &QAction::triggered, this, [this] { openKeys(); });
   keys_ = load_keys();
@@ -133,7 +137,37 @@ GameWindow::~GameWindow() {
   // The playfield goes first, while this window is still whole: taking the
   // focus away from it on the way out reaches focusLost().
   stopped_ = true;
+  if (kept_) kept_->setChanged({});
   delete view_;
+}
+
+void GameWindow::setKeptGames(KeptGames& kept) {
+  if (kept_) kept_->setChanged({});
+  kept_ = &kept;
+  kept_->setChanged([this] { gamesChanged(); });
+  games_action_->setEnabled(true);
+  syncMenu();
+}
+
+void GameWindow::gamesChanged() {
+  if (games_dialog_) games_dialog_->refresh();
+  syncMenu();
+}
+
+void GameWindow::openGames() {
+  if (stopped_ || !kept_) return;
+  pauseGame();
+  if (games_dialog_) {
+    games_dialog_->refresh();
+    games_dialog_->activateWindow();
+    return;
+  }
+  games_dialog_ = new GamesDialog(*kept_, this);
+  games_dialog_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(games_dialog_, &QDialog::finished, this, [this] {
+    if (!stopped_) view_->setFocus();
+  });
+  games_dialog_->open();
 }
 
 QWidget* GameWindow::playfield() const { return view_; }
@@ -226,7 +260,11 @@ void GameWindow::rearm() {
 }
 
 void GameWindow::syncMenu() {
-  if (std::string title = host_.title(); title != shown_title_) {
+  std::string title = host_.title();
+  // A game not kept is said as a recording that failed is, and goes once
+  // a later game is kept.
+  if (kept_ && kept_->failure()) title += " - game not kept: " + *kept_->failure();
+  if (title != shown_title_) {
     setWindowTitle(QString::fromStdString(title));
     shown_title_ = std::move(title);
   }

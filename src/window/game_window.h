@@ -19,6 +19,7 @@
 
 #include "host/host.h"
 #include "host/scale.h"
+#include "window/games_dialog.h"
 #include "window/key_map.h"
 #include "window/keys_dialog.h"
 #include "window/label_painter.h"
@@ -31,6 +32,7 @@ class QPainter;
 
 namespace zorbin {
 
+class KeptGames;
 class PlayfieldView;
 
 // The order of the toolkit's own 32-bit pixels in memory (0xffRRGGBB
@@ -63,10 +65,16 @@ class GameWindow : public QMainWindow {
   QAction* startAction() const { return start_; }
   QAction* stopAction() const { return stop_; }
   QAction* exitAction() const { return exit_; }
-  // The second menu, beside File: Pause and the player's keys.
+  // The second menu, beside File: Pause, the games kept and the player's keys.
   QMenu* gameMenu() const { return game_; }
   QAction* pauseAction() const { return pause_; }
   QAction* keysAction() const { return keys_action_; }
+  QAction* gamesAction() const { return games_action_; }
+  // The Games dialog while it is open, else null.
+  GamesDialog* gamesDialog() const { return games_dialog_; }
+  // The games kept of the window's host (made with its sink): Game >
+  // Games... lists them, and the title says when one was not kept.
+  void setKeptGames(KeptGames& kept);
   // The Keys dialog while it is open, else null.
   KeysDialog* keysDialog() const { return keys_dialog_; }
   // The keys the player plays with, kept in the user's config.
@@ -123,6 +131,10 @@ class GameWindow : public QMainWindow {
   // chosen, play and are kept.
   void openKeys();
   void keysChosen(const KeyMap& keys);
+  // The Games dialog, the game paused while it is open.
+  void openGames();
+  // A game ended, kept or not.
+  void gamesChanged();
 
   // Takes the keys of full screen, press and release; false for a key of the game.
   bool screenKey(const QKeyEvent& event, bool press);
@@ -157,6 +169,9 @@ class GameWindow : public QMainWindow {
   QAction* pause_ = nullptr;
   QAction* keys_action_ = nullptr;
   QPointer<KeysDialog> keys_dialog_;
+  QAction* games_action_ = nullptr;
+  QPointer<GamesDialog> games_dialog_;
+  KeptGames* kept_ = nullptr;
   KeyMap keys_;
 
   // Each face the labels use (pixels, bold, italic), made once.

@@ -27,6 +27,7 @@
 #include "recording/open_recording.h"
 #include "recording/replay.h"
 #include "window/game_window.h"
+#include "window/kept_games.h"
 #include "window/options.h"
 #ifdef ZORBIN_GAMEPADS
 #include "window/gamepads.h"
@@ -272,12 +273,21 @@ int window_main(int argc, char** argv) {
     if (const auto status = recording.open(options)) return *status;
   }
 
+  // Every game played is kept in the user's data folder, --record or not;
+  // the keeper outlives the host.
+  std::string no_store;
+  std::optional<GameStore> store = KeptGames::userStore(no_store);
+  if (!store) std::fprintf(stderr, "%s: no game is kept: %s\n", kProgram, no_store.c_str());
+  KeptGames kept(std::move(store), no_store);
+
   // The host clock reads 0 as the game loads.
   QElapsedTimer since_load;
   since_load.start();
-  Host host(replay.seed, recording.sink(), kWindowPixelOrder);
+  Host host(replay.seed, kept.sink(recording.sink()), kWindowPixelOrder);
+  kept.attach(host);
   recording.tell(host);
   GameWindow window(host, [&since_load] { return since_load.elapsed(); });
+  window.setKeptGames(kept);
   window.setWholeScales(options.whole_scales);
   std::optional<QSocketNotifier> record_notifier;
   if (recording.failure_fd() >= 0) {
@@ -324,6 +334,8 @@ int window_main(int argc, char** argv) {
   // Lost display: the game is brought up to the clock and the recording
   // finished before the toolkit's exit ends the program.
   at_exit = [&] {
+    // The game in play is kept; the window, going, is told nothing.
+    kept.setChanged({});
     host.close(since_load.elapsed());
     recording.finish();
   };

@@ -49,6 +49,8 @@ e2e_start_x() {
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   # A config of its own: the keys a developer chose never reach the tests.
   export XDG_CONFIG_HOME="$work/config"
+  # And a data folder: the games it plays are kept there, not the user's.
+  export XDG_DATA_HOME="$work/data"
   unset QT_QPA_PLATFORM
 }
 

@@ -1,6 +1,6 @@
 // The window tests' main: the toolkit's application on the offscreen
-// platform unless another is asked for, a config folder of their own (the
-// user's keys never reach them), then every test.
+// platform unless another is asked for, a config and a data folder of their
+// own (the user's keys and games never reach them), then every test.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +11,9 @@ int main(int argc, char** argv) {
   const QTemporaryDir config;
   if (!config.isValid()) return 1;
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  const QTemporaryDir data;
+  if (!data.isValid()) return 1;
+  qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
