@@ -154,6 +154,10 @@
     buttons.next.disabled = !next;
     buttons.previous.disabled = !state.after;
     buttons.first.disabled = !state.after;
+    // For the page's benchmark: when the first page of entries stood.
+    if (!performance.getEntriesByName('zorbin-table-shown').length) {
+      performance.mark('zorbin-table-shown');
+    }
     const marked = rows.querySelector('.marked');
     if (marked) marked.scrollIntoView({block: 'center'});
   }
