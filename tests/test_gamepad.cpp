@@ -106,5 +106,52 @@ TEST(HostPad, TheStickHoldsThroughItsMarginAndStartIsStart) {
   EXPECT_EQ(tail, (std::vector<std::string>{"keydown 32", "keyup 32", "keydown 32"}));
 }
 
+// Back is the pause, from the gamepad: each press toggles it, a Back held
+// (over focus loss too) toggles nothing more, and it is no key of the game.
+TEST(HostPad, EachPressOfBackPausesOrGoesOn) {
+  std::vector<std::string> lines;
+  Host host(7, [&lines](std::string_view line) {
+    if (line.starts_with("key") || line.starts_with("menu")) lines.emplace_back(line);
+    return true;
+  });
+  host.menu(MenuCommand::Start, 100);
+  PadState s;
+  s.right = true;
+  EXPECT_TRUE(host.pad(s, 200));
+  s.back = true;
+  EXPECT_TRUE(host.pad(s, 300));
+  EXPECT_TRUE(host.paused());
+  // The cover tells the gamepad's key.
+  host.take_damage();
+  bool says_back = false;
+  for (const LabelView& l : host.labels(kPlayfieldRect, 1)) {
+    says_back = says_back || l.caption == "Press Back to go on";
+  }
+  EXPECT_TRUE(says_back);
+  // Held, read again and again, and across focus loss: still paused.
+  EXPECT_FALSE(host.pad(s, 400));
+  host.focus_lost(450);
+  EXPECT_FALSE(host.pad(s, 500));
+  EXPECT_TRUE(host.paused());
+  // A button pressed while paused does not reach the game.
+  s.south = true;
+  host.pad(s, 600);
+  s.back = false;
+  EXPECT_FALSE(host.pad(s, 700));
+  EXPECT_TRUE(host.paused());
+  s.back = true;
+  EXPECT_TRUE(host.pad(s, 800));
+  EXPECT_FALSE(host.paused());
+  EXPECT_EQ(lines, (std::vector<std::string>{"menu start", "keydown 39", "keyup 39"}));
+  // Held on after going on, it pauses nothing; let go and pressed, it does.
+  EXPECT_FALSE(host.pad(s, 900));
+  EXPECT_FALSE(host.paused());
+  s.back = false;
+  host.pad(s, 1000);
+  s.back = true;
+  EXPECT_TRUE(host.pad(s, 1100));
+  EXPECT_TRUE(host.paused());
+}
+
 }  // namespace
 }  // namespace zorbin

@@ -11,65 +11,15 @@
 #include <vector>
 
 #include "host/host.h"
+#include "recorded_host.h"
 #include "recording/reader.h"
 #include "sim/sim.h"
 
 namespace zorbin {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-// A host whose recording is kept, read back as what reached the game: each
-// key and menu line with the form's time it came at ("1340 keydown 32").
-class HostTest : public ::testing::Test {
- protected:
-  // What reached the game from the form's time `from` on.
-  Lines inputs(std::int64_t from = 0) const {
-    Lines out;
-    std::int64_t t = 0;
-    for (const std::string& line : recording) {
-      if (line.starts_with("wait ")) {
-        t += std::stoll(line.substr(5));
-      } else if ((line.starts_with("key") || line.starts_with("menu")) && t >= from) {
-        out.push_back(std::to_string(t) + " " + line);
-      }
-    }
-    return out;
-  }
-
-  // Wakes the host whenever it asks to, as a front end does, up to host_ms.
-  void run_to(std::int64_t host_ms) {
-    while (const auto wake = host.next_wake()) {
-      if (*wake > host_ms) break;
-      host.advance_to(*wake);
-    }
-    host.advance_to(host_ms);
-  }
-  void down(InputSource source, int code, std::int64_t host_ms) {
-    run_to(host_ms);
-    host.key_down(source, code, host_ms);
-  }
-  void up(InputSource source, int code, std::int64_t host_ms) {
-    run_to(host_ms);
-    host.key_up(source, code, host_ms);
-  }
-
-  // Start at host_ms, and A at the banner 100 ms later: the game tick runs.
-  void start_playing(std::int64_t host_ms) {
-    run_to(host_ms);
-    host.menu(MenuCommand::Start, host_ms);
-    down(InputSource::Keyboard, kKeyA, host_ms + 100);
-    up(InputSource::Keyboard, kKeyA, host_ms + 100);
-    ASSERT_TRUE(form.Tmr2.Enabled());
-  }
-
-  Lines recording;
-  Host host{5, [this](std::string_view line) {
-    recording.emplace_back(line);
-    return true;
-  }};
-  Frmzorbin& form = host.session().form();
-};
+// A host whose recording is kept, read back as what reached the game.
+class HostTest : public ::testing::Test, protected RecordedHost {};
 
 TEST_F(HostTest, TwoSourcesHoldingOneKeyAreOneKeyToTheGame) {
   start_playing(0);

@@ -12,56 +12,18 @@
 
 #include "host/host.h"
 #include "host/pause.h"
+#include "recorded_host.h"
 #include "recording/reader.h"
 #include "sim/sim.h"
 
 namespace zorbin {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 constexpr std::int64_t kHour = 3'600'000;
 
-// A front end around a host of seed 5 whose recording is kept: it wakes
-// the host whenever the host asks to.
-struct FrontEnd {
-  Lines recording;
-  Host host{5, [this](std::string_view line) {
-              recording.emplace_back(line);
-              return true;
-            }};
-  Frmzorbin& form = host.session().form();
-
-  void run_to(std::int64_t host_ms) {
-    while (const auto wake = host.next_wake()) {
-      if (*wake > host_ms) break;
-      host.advance_to(*wake);
-    }
-    host.advance_to(host_ms);
-  }
-  void down(InputSource source, int code, std::int64_t host_ms) {
-    run_to(host_ms);
-    host.key_down(source, code, host_ms);
-  }
-  void up(InputSource source, int code, std::int64_t host_ms) {
-    run_to(host_ms);
-    host.key_up(source, code, host_ms);
-  }
-
-  // What reached the game from the form's time `from` on: each key and
-  // menu line with the form's time it came at ("1340 keydown 32").
-  Lines inputs(std::int64_t from = 0) const {
-    Lines out;
-    std::int64_t t = 0;
-    for (const std::string& line : recording) {
-      if (line.starts_with("wait ")) {
-        t += std::stoll(line.substr(5));
-      } else if ((line.starts_with("key") || line.starts_with("menu")) && t >= from) {
-        out.push_back(std::to_string(t) + " " + line);
-      }
-    }
-    return out;
-  }
+// A front end around a host of seed 5 whose recording is kept, with the
+// recording as a script and the record as it stands.
+struct FrontEnd : RecordedHost {
   std::string script() const {
     std::string text;
     for (const std::string& line : recording) text += line + '\n';
@@ -71,18 +33,9 @@ struct FrontEnd {
   Lines record() { return expect_lines(host.session().settled()); }
 };
 
-// Start, and A at the banner: the game tick runs.
-void start_playing(FrontEnd& f, std::int64_t host_ms) {
-  f.run_to(host_ms);
-  f.host.menu(MenuCommand::Start, host_ms);
-  f.down(InputSource::Keyboard, kKeyA, host_ms + 100);
-  f.up(InputSource::Keyboard, kKeyA, host_ms + 100);
-  ASSERT_TRUE(f.form.Tmr2.Enabled());
-}
-
 TEST(Pause, LetsGoOfEveryKeyThenNothingRunsOrReachesTheGameUntilResumed) {
   FrontEnd f;
-  start_playing(f, 0);
+  f.start_playing(0);
   f.down(InputSource::Keyboard, kKeyRight, 200);
   f.down(InputSource::Touch, kKeySpace, 310);  // the host repeats it
   f.run_to(1000);
@@ -133,7 +86,7 @@ TEST(Pause, TheMenuWhilePaused) {
   // not paused.
   {
     FrontEnd f;
-    start_playing(f, 0);
+    f.start_playing(0);
     f.host.toggle_pause(InputSource::Keyboard, 500);
     f.host.menu(MenuCommand::Stop, 500 + kHour);
     EXPECT_FALSE(f.host.paused());
@@ -159,7 +112,7 @@ TEST(Pause, TheMenuWhilePaused) {
   // Exit ends, the recording closed at the moment the game stopped.
   {
     FrontEnd f;
-    start_playing(f, 0);
+    f.start_playing(0);
     f.run_to(800);
     f.host.pause(InputSource::Gamepad, 800);
     f.host.menu(MenuCommand::Exit, 800 + kHour);
@@ -175,7 +128,7 @@ TEST(Pause, TheMenuWhilePaused) {
   // Closed while paused: the recording ends where the game stopped.
   {
     FrontEnd f;
-    start_playing(f, 0);
+    f.start_playing(0);
     f.run_to(900);
     f.host.pause(InputSource::Keyboard, 900);
     f.host.close(900 + kHour);
@@ -468,7 +421,7 @@ TEST(Pause, ThePlayfieldShowsPausedAndTheKeyToGoOnWithTheDamageToDrawIt) {
   for (const CoverCase& c : kCovers) {
     SCOPED_TRACE(c.go_on);
     FrontEnd f;
-    start_playing(f, 0);
+    f.start_playing(0);
     f.run_to(400);
     f.host.take_damage();
     const std::size_t game_labels = f.host.labels(kPlayfieldRect, 1).size();

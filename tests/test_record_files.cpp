@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "recording/files.h"
+#include "temp_folder.h"
 
 // The disk's answers at the end of a recording, made to fail on demand as
 // a late write error (NFS, a quota) makes them fail; they pass through to
@@ -61,36 +62,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class RecordFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    static int count = 0;
-    dir = std::filesystem::temp_directory_path() /
-          ("zorbin-rf-" + std::to_string(getpid()) + "-" + std::to_string(++count));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  std::string at(const std::string& name) const { return (dir / name).string(); }
-  static std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  static void put(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  std::vector<std::string> names() const {
-    std::vector<std::string> n;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-      n.push_back(e.path().filename().string());
-    }
-    std::sort(n.begin(), n.end());
-    return n;
-  }
-
-  std::filesystem::path dir;
-};
+class RecordFiles : public TempFolderTest {};
 
 // Everything a non-blocking descriptor holds now.
 std::string drain(int fd) {

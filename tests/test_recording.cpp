@@ -24,6 +24,7 @@
 #include "recording/replay.h"
 #include "recording/script.h"
 #include "sim/sim.h"
+#include "temp_folder.h"
 
 namespace zorbin {
 namespace {
@@ -449,36 +450,7 @@ TEST(Recorder, AReplayEndsAtItsMenuExit) {
 
 // --- Files ---
 
-class Files : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("zorbin-files-" + std::to_string(getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  std::string at(const std::string& name) const { return (dir / name).string(); }
-  static std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  static void put(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  std::vector<std::string> names() const {
-    std::vector<std::string> n;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-      n.push_back(e.path().filename().string());
-    }
-    std::sort(n.begin(), n.end());
-    return n;
-  }
-
-  std::filesystem::path dir;
-};
+class Files : public TempFolderTest {};
 
 TEST_F(Files, NamesAreTheBytesGiven) {
   const std::string name = at("caf\xe9-\xff.zs");  // not UTF-8

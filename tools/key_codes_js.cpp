@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
                                  {"file", zorbin::page::kStatusFile},
                                  {"menu", zorbin::page::kStatusMenu},
                                  {"replayShift", zorbin::page::kStatusReplayShift},
-                                 {"replayMask", zorbin::page::kStatusReplayMask}});
+                                 {"replayMask", zorbin::page::kStatusReplayMask},
+                                 {"paused", zorbin::page::kStatusPaused}});
   out += "var ZorbinMenu = Object.freeze({";
   comma = "";
   for (const auto& m : zorbin::page::kMenuNames) {

@@ -3,15 +3,19 @@
 // black as transparent, blown up by the largest whole factor that fits
 // and centred. No image library: a small deflate of its own (the fixed
 // Huffman code, repeats of the pixel before and of the row above) packs
-// the PNG's pixels.
+// the PNG's pixels. A maskable icon, which the system cuts to a shape of
+// its own (a circle, a rounded square), is opaque black all over, the
+// drawing inside the middle circle of four fifths of its width that every
+// shape keeps.
 //
-//   web_icon SIZE FILE
+//   web_icon SIZE FILE [maskable]
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "playfield/pictures.h"
@@ -153,27 +157,31 @@ Bytes zlib(const Bytes& raw, std::size_t step, std::size_t row) {
 }
 
 // The icon's RGBA pixels, `size` x `size`.
-Bytes icon_pixels(int size) {
+Bytes icon_pixels(int size, bool maskable) {
   using zorbin::kPictureSize;
   using zorbin::Picture;
   const std::array<Picture, 4> quarters = {Picture::Oma1, Picture::Oma2, Picture::Oma3,
                                            Picture::Oma4};
   const int art = 2 * kPictureSize;
-  const int factor = size / art;
+  // A maskable icon's drawing: the square within the circle of 2/5 of
+  // the width about the middle (its side the diameter over the root of 2).
+  const int room = maskable ? size * 4 * 1000 / (5 * 1415) : size;
+  const int factor = std::max(1, room / art);
   const int offset = (size - art * factor) / 2;
   Bytes rgba(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4, 0);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
+      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(size) +
+                               static_cast<std::size_t>(x)) *
+                              4];
+      if (maskable) p[3] = 0xFF;  // opaque black ground
       const int ax = (x - offset) / factor;
       const int ay = (y - offset) / factor;
       if (x < offset || y < offset || ax >= art || ay >= art) continue;
       const int quarter = (ay / kPictureSize) * 2 + ax / kPictureSize;
       const Picture q = quarters[static_cast<std::size_t>(quarter)];
       const std::uint32_t rgb = zorbin::pixel(q, ax % kPictureSize, ay % kPictureSize);
-      if (rgb == 0) continue;  // black is the transparent ground
-      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(size) +
-                               static_cast<std::size_t>(x)) *
-                              4];
+      if (rgb == 0) continue;  // black is the transparent (or black) ground
       p[0] = static_cast<std::uint8_t>(rgb >> 16);
       p[1] = static_cast<std::uint8_t>(rgb >> 8);
       p[2] = static_cast<std::uint8_t>(rgb);
@@ -205,8 +213,9 @@ Bytes png_of(int size, const Bytes& rgba) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: web_icon SIZE FILE\n");
+  const bool maskable = argc == 4 && std::string_view(argv[3]) == "maskable";
+  if (argc != 3 && !maskable) {
+    std::fprintf(stderr, "usage: web_icon SIZE FILE [maskable]\n");
     return 2;
   }
   const int size = std::atoi(argv[1]);
@@ -214,7 +223,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "web_icon: size %s out of range (34 to 1024)\n", argv[1]);
     return 2;
   }
-  const Bytes png = png_of(size, icon_pixels(size));
+  const Bytes png = png_of(size, icon_pixels(size, maskable));
   // Into a file beside it first, so that a failed write leaves no half icon.
   const std::string part = std::string(argv[2]) + ".part";
   std::FILE* f = std::fopen(part.c_str(), "wb");

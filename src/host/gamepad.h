@@ -1,6 +1,7 @@
 // A gamepad as keys of the game, the same for every front end: the d-pad
 // and the left stick are the arrows, the bottom face button is Space and
-// Start is F2 (which the host makes Start). The stick presses an arrow when
+// Start is F2 (which the host makes Start); Back (Select) is no key of the
+// game: the host makes each press of it the pause. The stick presses an arrow when
 // it leans past kStickPress of its way and lets go only back under
 // kStickRelease, so a stick resting near the edge of its dead zone does not
 // chatter. A front end only reads its pads into a PadState and hands it to
@@ -20,6 +21,7 @@ struct PadState {
   bool up = false, down = false, left = false, right = false;  // the d-pad
   bool south = false;                                          // the bottom face button
   bool start = false;
+  bool back = false;                // Back, Select: pauses and goes on
   double stick_x = 0, stick_y = 0;  // the left stick, -1 .. 1, y down
 };
 

@@ -91,7 +91,10 @@ bool Host::pad(const PadState& state, std::int64_t host_ms) {
       key_up(InputSource::Gamepad, c.code, host_ms);
     }
   }
-  return !changes.empty();
+  const bool back = state.back && !pad_back_;
+  pad_back_ = state.back;
+  if (back) toggle_pause(InputSource::Gamepad, host_ms);
+  return !changes.empty() || back;
 }
 
 void Host::focus_lost(std::int64_t host_ms) {

@@ -85,7 +85,8 @@ class Host {
   void key_up(InputSource source, int code, std::int64_t host_ms);
   // The front end's pads as it read them now (a PadState at rest once none
   // is connected): the gamepad source presses and lets go of their keys by
-  // the one rule of gamepad.h. True when a key went down or up.
+  // the one rule of gamepad.h, and each press of Back is toggle_pause from
+  // the gamepad. True when a key went down or up or the pause came or went.
   bool pad(const PadState& state, std::int64_t host_ms);
   // The front end lost the focus: every source lets go of every key, and
   // a pad's button still held presses again at the next reading.
@@ -198,6 +199,10 @@ class Host {
   std::function<void()> replay_done_;
   KeySources sources_;
   PadKeys pad_keys_;
+  // Whether the pads' Back was held at the last reading: only its press
+  // pauses. Kept apart from pad_keys_, which focus loss clears, so a Back
+  // held across it does not press again.
+  bool pad_back_ = false;
   // Which sources hold F2, so that its repeats start nothing.
   std::array<bool, kInputSources.size()> holds_start_{};
   bool closed_ = false;

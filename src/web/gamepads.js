@@ -2,8 +2,9 @@
 // gamepads.
 
 // The pads of the standard mapping are read as they are, the d-pad
-// (buttons 12 to 15), the bottom face button (0), Start (9) and the left
-// stick, and handed to the host, whose rule makes them keys. Pads are
+// (buttons 12 to 15), the bottom face button (0), Start (9), Back or
+// Select (8) and the left stick, and handed to the host, whose rule makes
+// them keys and the pause. Pads are
 // read once a frame, and only while one is connected.
 let padFrame = 0;
 
@@ -16,11 +17,12 @@ function readPads() {
   padFrame = 0;
   const pads = connectedPads();
   if (!ended && !menuOpen) {
-    const held = [false, false, false, false, false, false];  // up, down, left, right, south, start
+    // up, down, left, right, south, start, back
+    const held = [false, false, false, false, false, false, false];
     let x = 0;
     let y = 0;
     for (const g of pads) {
-      [12, 13, 14, 15, 0, 9].forEach((b, k) => {
+      [12, 13, 14, 15, 0, 9, 8].forEach((b, k) => {
         if (g.buttons[b] && g.buttons[b].pressed) held[k] = true;
       });
       // Of several pads, the stick leaning furthest.

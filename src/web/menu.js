@@ -80,6 +80,10 @@ function setUpMenu() {
     if (menuOpen) closeMenu();
     else openMenu(false);
   });
+  // From the keyboard: Tab to File, then Enter or Space.
+  fileButton.addEventListener('click', (e) => {
+    if (e.detail === 0 && !menuOpen) openMenu(true);
+  });
   for (const item of items) {
     item.addEventListener('mousedown', (e) => e.preventDefault());
     item.addEventListener('click', () => {

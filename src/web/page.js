@@ -157,6 +157,7 @@ function setUp() {
     wakeDue: () => wakeDue,
     ended: () => ended,
     touchShown: () => touchShown,
+    paused: () => !ended && (_zw_status() & STATUS.paused) !== 0,
     recording,
     // Draws the whole screen afresh, as after a resize.
     repaint: () => present(null),

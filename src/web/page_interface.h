@@ -45,6 +45,8 @@ inline constexpr int kStatusMenu = 1 << 2;
 // The replay's state (ReplayState) in the bits from kStatusReplayShift on.
 inline constexpr int kStatusReplayShift = 5;
 inline constexpr int kStatusReplayMask = 3;
+// The game is paused.
+inline constexpr int kStatusPaused = 1 << 7;
 
 // The menu's commands by the names the page gives them.
 struct MenuName {
@@ -64,15 +66,17 @@ inline constexpr ReplayName kReplayNames[] = {{"none", ReplayState::None},
                                               {"played", ReplayState::Played},
                                               {"differs", ReplayState::Differs}};
 
-constexpr int status_bits(bool ended, const MenuState& m, ReplayState replay) {
+constexpr int status_bits(bool ended, const MenuState& m, ReplayState replay, bool paused) {
   const auto item = [](bool on, MenuCommand c) {
     return on ? kStatusMenu << static_cast<int>(c) : 0;
   };
   return (ended ? kStatusEnded : 0) | (m.file ? kStatusFile : 0) |
          item(m.start, MenuCommand::Start) | item(m.stop, MenuCommand::Stop) |
-         item(m.exit, MenuCommand::Exit) | (static_cast<int>(replay) << kStatusReplayShift);
+         item(m.exit, MenuCommand::Exit) | (static_cast<int>(replay) << kStatusReplayShift) |
+         (paused ? kStatusPaused : 0);
 }
 static_assert(static_cast<int>(ReplayState::Differs) <= kStatusReplayMask);
 static_assert((kStatusMenu << static_cast<int>(MenuCommand::Exit)) < (1 << kStatusReplayShift));
+static_assert((kStatusReplayMask << kStatusReplayShift) < kStatusPaused);
 
 }  // namespace zorbin::page

@@ -1,7 +1,8 @@
 // Part of the page's script (page.js says how its parts are joined): the
 // screen. The frame is copied where it changed onto a canvas of the screen's
 // own pixels, placed and scaled by the host's rule, the labels drawn over it;
-// the canvas follows the viewport, its density and the full screen.
+// the canvas follows the viewport, its density and the full screen (where
+// the bars go); the links bar folds behind Menu where it is short of room.
 
 const ctx = canvas.getContext('2d', {alpha: false});
 const buffer = document.createElement('canvas');
@@ -12,6 +13,7 @@ const big = document.createElement('canvas');
 const gctx = big.getContext('2d');
 const menubar = document.getElementById('menubar');
 const links = document.getElementById('links');
+const ring = document.getElementById('ring');
 let frame = null;     // ImageData over the frame in the wasm's memory
 // Where the playfield goes on the canvas, in device pixels.
 const view = {dw: 0, dh: 0, scale: 1, whole: true, upscale: 1, x: 0, y: 0, w: W, h: H};
@@ -38,7 +40,7 @@ let measured = '';
 function measure(entry) {
   const dpr = window.devicePixelRatio || 1;
   const r = canvas.getBoundingClientRect();
-  const top = menubar.getBoundingClientRect().bottom;
+  const top = menubar.hidden ? r.top : menubar.getBoundingClientRect().bottom;
   const bottom = links.hidden ? r.bottom : links.getBoundingClientRect().top;
   const seen = [r.width, r.height, top, bottom, dpr, wholeOnly, touchShown].join();
   if (!entry && seen === measured) return false;
@@ -58,25 +60,38 @@ function measure(entry) {
   const ah = Math.max(1, Math.min(dh, Math.floor(bottom * dpr)) - y0);
   // Room for the touch controls, in device pixels.
   const portrait = dw <= ah;
-  const band = touchShown && portrait ? Math.min(Math.round(TOUCH_BAND * dpr), ah >> 1) : 0;
-  const side = touchShown && !portrait ? Math.min(Math.round(TOUCH_SIDE * dpr), dw >> 2) : 0;
-  const at = _zw_place(dw - 2 * side, ah - band, wholeOnly ? 1 : 0) >> 3;
+  let band = 0;
+  let left = 0;
+  let right = 0;
+  if (touchShown) {
+    const room = touchRoom(r.width, r.height);
+    if (portrait) {
+      band = Math.round(room.band * dpr);
+    } else {
+      left = Math.round(room.left * dpr);
+      right = Math.round(room.right * dpr);
+    }
+  }
+  const at = _zw_place(Math.max(1, dw - left - right), Math.max(1, ah - band),
+                       wholeOnly ? 1 : 0) >> 3;
   const p = (field) => HEAPF64[at + ZorbinPlace[field]];
   const [px, py, w, h, upscale, scale] = ['x', 'y', 'width', 'height', 'upscale', 'scale'].map(p);
   const whole = p('whole');
-  const x = side + px;
+  const x = left + px;
   // In portrait the playfield stands at the top, the controls below it.
   const y = y0 + (band ? 0 : py);
   if (dw === view.dw && dh === view.dh && canvas.width === dw && canvas.height === dh &&
       scale === view.scale && x === view.x && y === view.y && w === view.w) {
-    placeTouch(dpr, portrait);
+    placeTouch(dpr, portrait, top, bottom);
     return false;
   }
   if (canvas.width !== dw) canvas.width = dw;
   if (canvas.height !== dh) canvas.height = dh;
   Object.assign(view, {dw, dh, scale, whole: whole === 1, upscale, x, y, w, h});
   if (!view.whole) fillBig();
-  placeTouch(dpr, portrait);
+  placeTouch(dpr, portrait, top, bottom);
+  Object.assign(ring.style, {left: r.left + x / dpr - 2 + 'px', top: r.top + y / dpr - 2 + 'px',
+                             width: w / dpr + 4 + 'px', height: h / dpr + 4 + 'px'});
   return true;
 }
 
@@ -232,6 +247,7 @@ function drawLabels(rects) {
 
 let remeasure = false;
 function resized(entry) {
+  fitLinks();
   if (measure(entry)) present(null);
   // Once more at the next frame: a new density may reach the page after
   // the new size does.
@@ -260,8 +276,14 @@ function fullScreen() {
   }, () => {});
 }
 
+// Full screen is the playfield alone, and the touch controls where they
+// show: the bars go while it lasts.
 function showFullScreen() {
   const on = !!document.fullscreenElement;
+  closeMenu();
+  closeMore();
+  menubar.hidden = on;
+  links.hidden = on;
   for (const b of document.querySelectorAll('.full-screen')) {
     b.setAttribute('aria-pressed', String(on));
   }
@@ -270,9 +292,66 @@ function showFullScreen() {
 
 const coarse = matchMedia('(pointer: coarse)');
 
+// --- The links bar: folded into a menu where it is short of room ---
+
+const linkItems = document.getElementById('link-items');
+const more = document.getElementById('more');
+// The least room a message of the status line has beside the links.
+const MESSAGE_ROOM = 48;
+
+// The links side by side where they fit with the status line's message,
+// else behind Menu, the message taking the bar.
+function fitLinks() {
+  if (links.hidden) return;
+  const open = links.classList.contains('open');
+  links.classList.remove('folded');
+  const style = getComputedStyle(links);
+  const room = links.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  const message = replayStatus.textContent ? parseFloat(style.columnGap) + MESSAGE_ROOM : 0;
+  const fold = linkItems.getBoundingClientRect().width + message > room;
+  links.classList.toggle('folded', fold);
+  if (!fold && open) closeMore();
+}
+
+function openMore(byKeyboard) {
+  links.classList.add('open');
+  more.setAttribute('aria-expanded', 'true');
+  if (byKeyboard) linkItems.querySelector('a, input').focus();
+}
+
+// Closes the folded links' list; true if it was open.
+function closeMore() {
+  if (!links.classList.contains('open')) return false;
+  links.classList.remove('open');
+  more.setAttribute('aria-expanded', 'false');
+  if (linkItems.contains(document.activeElement)) more.focus();
+  return true;
+}
+
+function setUpLinks() {
+  more.addEventListener('click', (e) => {
+    if (links.classList.contains('open')) closeMore();
+    else openMore(e.detail === 0);
+  });
+  // A link of the list used, or a touch or click elsewhere, closes it.
+  linkItems.addEventListener('click', (e) => {
+    if (e.target.closest('a')) closeMore();
+  });
+  addEventListener('pointerdown', (e) => {
+    if (!links.contains(e.target)) closeMore();
+  }, true);
+  // The whole message where it is cut, for a pointer resting on it; a new
+  // message may fold the links.
+  new MutationObserver(() => {
+    replayStatus.title = replayStatus.textContent;
+    fitLinks();
+  }).observe(replayStatus, {childList: true, characterData: true, subtree: true});
+}
+
 // The whole-scales box, the full-screen controls, and the canvas's size
 // followed as the viewport and its density change.
 function setUpScreen() {
+  setUpLinks();
   const wholeBox = document.getElementById('whole-scales');
   wholeBox.checked = wholeOnly;
   wholeBox.addEventListener('change', () => {

@@ -139,11 +139,12 @@ EMSCRIPTEN_KEEPALIVE void zw_key_up(int source, int code, double host_ms) {
   if (game && zorbin::source_of(source, s)) game->host().key_up(s, code, ms(host_ms));
 }
 
-// The page's gamepads as it read them (any pad's d-pad, bottom face button
-// and Start, the left stick leaning furthest; all at rest once none is
-// connected): the host makes them keys. 1 when a key went down or up.
+// The page's gamepads as it read them (any pad's d-pad, bottom face button,
+// Start and Back, the left stick leaning furthest; all at rest once none is
+// connected): the host makes them keys and the pause. 1 when a key went
+// down or up or the pause came or went.
 EMSCRIPTEN_KEEPALIVE int zw_pad(int up, int down, int left, int right, int south, int start,
-                                double stick_x, double stick_y, double host_ms) {
+                                int back, double stick_x, double stick_y, double host_ms) {
   if (!game) return 0;
   zorbin::PadState s;
   s.up = up != 0;
@@ -152,12 +153,26 @@ EMSCRIPTEN_KEEPALIVE int zw_pad(int up, int down, int left, int right, int south
   s.right = right != 0;
   s.south = south != 0;
   s.start = start != 0;
+  s.back = back != 0;
   s.stick_x = stick_x;
   s.stick_y = stick_y;
   return game->host().pad(s, ms(host_ms)) ? 1 : 0;
 }
 
-// The page lost the focus or went out of sight.
+// A press of a pause key of a source (ZorbinSources): pauses or goes on.
+EMSCRIPTEN_KEEPALIVE void zw_toggle_pause(int source, double host_ms) {
+  zorbin::InputSource s;
+  if (game && zorbin::source_of(source, s)) game->host().toggle_pause(s, ms(host_ms));
+}
+
+// The page went out of sight: the game pauses, as if the source's pause key
+// were pressed, and stays paused when it is seen again.
+EMSCRIPTEN_KEEPALIVE void zw_pause(int source, double host_ms) {
+  zorbin::InputSource s;
+  if (game && zorbin::source_of(source, s)) game->host().pause(s, ms(host_ms));
+}
+
+// The page lost the focus.
 EMSCRIPTEN_KEEPALIVE void zw_focus_lost(double host_ms) {
   if (game) game->host().focus_lost(ms(host_ms));
 }
@@ -171,11 +186,12 @@ EMSCRIPTEN_KEEPALIVE void zw_menu(int command, double host_ms) {
 }
 
 // The program's state as page_interface.h's status bits say: ended, the
-// menu's items enabled, the replay's state.
+// menu's items enabled, the replay's state, paused.
 EMSCRIPTEN_KEEPALIVE int zw_status() {
   if (!game) return zorbin::page::kStatusEnded;
   const zorbin::Host& host = game->host();
-  return zorbin::page::status_bits(host.ended(), host.menu_state(), host.replay_state());
+  return zorbin::page::status_bits(host.ended(), host.menu_state(), host.replay_state(),
+                                   host.paused());
 }
 
 // When the page must wake next (host clock), or -1 while nothing is due.

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScreen>
@@ -26,6 +27,8 @@
 #include "host/scale.h"
 #include "playfield/key_codes.h"
 #include "window/icon.h"
+#include "window/key_config.h"
+#include "window/keys_dialog.h"
 #include "window/playfield_view.h"
 
 namespace zorbin {
@@ -51,7 +54,7 @@ QFont label_font(int pixels, int weight, bool italic) {
   static const QString family = [] {
     const QStringList installed = QFontDatabase::families();
     for (const std::string_view name : kLabelFamilies) {
-      const QString f = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+      QString f = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
       if (installed.contains(f)) return f;
     }
     const std::string_view last = std::end(kLabelFamilies)[-1];
@@ -114,10 +117,21 @@ GameWindow::GameWindow(Host& host, Clock clock)
     host_.key_down(InputSource::Keyboard, kKeyF2, clock_());
     afterEvent();
   });
-  // However the menu closes, the playfield has the keyboard after it.
-  connect(file_, &QMenu::aboutToHide, this, [this] {
-    if (!stopped_) view_->setFocus(Qt::PopupFocusReason);
-  });
+  // The second menu, beside the game's own: the pause (P and the Pause
+  // key, shown beside it, are keys of the window, as F2 is).
+  game_ = menuBar()->addMenu(QStringLiteral("&Game"));
+  pause_ = game_->addAction(QStringLiteral("&Pause\tP"));
+  pause_->setCheckable(true);
+  connect(pause_, &QAction::triggered, this, [this] { togglePause(); });
+  keys_action_ = game_->addAction(QStringLiteral("&Keys..."));
+  connect(keys_action_, &QAction::triggered, this, [this] { openKeys(); });
+  keys_ = load_keys();
+  // However a menu closes, the playfield has the keyboard after it.
+  for (QMenu* menu : {file_, game_}) {
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+      if (!stopped_) view_->setFocus(Qt::PopupFocusReason);
+    });
+  }
 
   view_ = new PlayfieldView(*this);
   setCentralWidget(view_);
@@ -232,6 +246,7 @@ void GameWindow::afterEvent() {
   }
   rearm();
   syncMenu();
+  syncPause();
   noticeChanges();
 }
 
@@ -263,6 +278,8 @@ void GameWindow::syncMenu() {
   stop_->setEnabled(m.stop);
   exit_->setEnabled(m.exit);
 }
+
+void GameWindow::syncPause() { pause_->setChecked(host_.paused()); }
 
 const QImage& GameWindow::scaledTo(int width, int height) {
   if (!scaled_ || scaled_->width() != width || scaled_->height() != height) {
@@ -301,6 +318,47 @@ void GameWindow::menuClick(MenuCommand command) {
   afterEvent();
 }
 
+void GameWindow::togglePause() {
+  if (stopped_) return;
+  host_.toggle_pause(InputSource::Keyboard, clock_());
+  afterEvent();
+}
+
+void GameWindow::pauseGame() {
+  if (stopped_ || host_.paused()) return;
+  host_.pause(InputSource::Keyboard, clock_());
+  afterEvent();
+}
+
+void GameWindow::openKeys() {
+  if (stopped_) return;
+  pauseGame();
+  if (keys_dialog_) {
+    keys_dialog_->activateWindow();
+    return;
+  }
+  keys_dialog_ = new KeysDialog(keys_, this);
+  keys_dialog_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(keys_dialog_, &QDialog::accepted, this, [this] { keysChosen(keys_dialog_->keys()); });
+  connect(keys_dialog_, &QDialog::finished, this, [this] {
+    if (!stopped_) view_->setFocus();
+  });
+  keys_dialog_->open();
+}
+
+void GameWindow::keysChosen(const KeyMap& keys) {
+  keys_ = keys;
+  if (const auto error = save_keys(keys_)) {
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Keys not kept"),
+        QString::fromStdString(*error) + QStringLiteral(": they play until the program ends."),
+        QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("keysNotKept"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+  }
+}
+
 bool GameWindow::screenKey(const QKeyEvent& event, bool press) {
   // F11 and Alt+Enter switch full screen on and off; Escape leaves it,
   // and only then is Escape not a key of the game. The release of a key
@@ -336,6 +394,9 @@ void GameWindow::setFullScreen(bool on) {
   // Kept here: with no window manager the window system's state of the
   // window may read back as normal.
   full_screen_ = on;
+  // Full screen shows the playfield only; the game's keys (F2, P) still
+  // reach it, and leaving full screen brings the menu bar back.
+  menuBar()->setVisible(!on);
   if (on) {
     was_maximized_ = isMaximized();
     windowed_ = geometry();
@@ -353,7 +414,12 @@ void GameWindow::setFullScreen(bool on) {
 
 void GameWindow::keyPressed(const QKeyEvent& event) {
   if (stopped_ || screenKey(event, true)) return;
-  const int code = key_code(event.key(), event.modifiers());
+  if (is_pause_key(event.key())) {
+    // Each press pauses or goes on; its repeats do nothing more.
+    if (!event.isAutoRepeat()) togglePause();
+    return;
+  }
+  const int code = keys_.code(event.key(), event.modifiers());
   if (stopped_ || code == 0) return;
   host_.key_down(InputSource::Keyboard, code, clock_());
   afterEvent();
@@ -362,8 +428,8 @@ void GameWindow::keyPressed(const QKeyEvent& event) {
 void GameWindow::keyReleased(const QKeyEvent& event) {
   // The window system's auto-repeat sends a release before every repeated
   // press: only a real release lets go of the key.
-  if (stopped_ || screenKey(event, false)) return;
-  const int code = key_code(event.key(), event.modifiers());
+  if (stopped_ || screenKey(event, false) || is_pause_key(event.key())) return;
+  const int code = keys_.code(event.key(), event.modifiers());
   if (stopped_ || event.isAutoRepeat() || code == 0) return;
   host_.key_up(InputSource::Keyboard, code, clock_());
   afterEvent();
@@ -384,6 +450,13 @@ void GameWindow::endProgram() {
   wake_.stop();
   hide();
   QCoreApplication::quit();
+}
+
+void GameWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // Minimised, the game waits for the player: it pauses, and goes on only
+  // when the player says so.
+  if (event->type() == QEvent::WindowStateChange && isMinimized()) pauseGame();
 }
 
 void GameWindow::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 #include <QRegion>
 #include <QTimer>
 #include <bit>
@@ -21,6 +22,7 @@
 #include "host/host.h"
 #include "host/scale.h"
 #include "window/key_map.h"
+#include "window/keys_dialog.h"
 
 class QAction;
 class QCloseEvent;
@@ -62,6 +64,14 @@ class GameWindow : public QMainWindow {
   QAction* startAction() const { return start_; }
   QAction* stopAction() const { return stop_; }
   QAction* exitAction() const { return exit_; }
+  // The second menu, beside File: Pause and the player's keys.
+  QMenu* gameMenu() const { return game_; }
+  QAction* pauseAction() const { return pause_; }
+  QAction* keysAction() const { return keys_action_; }
+  // The Keys dialog while it is open, else null.
+  KeysDialog* keysDialog() const { return keys_dialog_; }
+  // The keys the player plays with, kept in the user's config.
+  const KeyMap& keyMap() const { return keys_; }
 
   bool wakeArmed() const { return wake_.isActive(); }
   int wakeInterval() const { return wake_.interval(); }
@@ -94,6 +104,7 @@ class GameWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   friend class PlayfieldView;
@@ -103,8 +114,16 @@ class GameWindow : public QMainWindow {
   void endProgram();
   void rearm();
   void syncMenu();
+  void syncPause();
   void noticeChanges();
   void menuClick(MenuCommand command);
+  // The game paused or going on: by the pause keys, the menu, minimising.
+  void togglePause();
+  void pauseGame();
+  // The Keys dialog, the game paused while it is open; its keys, once
+  // chosen, play and are kept.
+  void openKeys();
+  void keysChosen(const KeyMap& keys);
 
   // Takes the keys of full screen, press and release; false for a key of the game.
   bool screenKey(const QKeyEvent& event, bool press);
@@ -135,6 +154,11 @@ class GameWindow : public QMainWindow {
   QAction* start_ = nullptr;
   QAction* stop_ = nullptr;
   QAction* exit_ = nullptr;
+  QMenu* game_ = nullptr;
+  QAction* pause_ = nullptr;
+  QAction* keys_action_ = nullptr;
+  QPointer<KeysDialog> keys_dialog_;
+  KeyMap keys_;
 
   // Each face the labels use (pixels, bold, italic), made once.
   std::map<std::tuple<int, int, bool>, QFont> fonts_;  // by size, weight, italic

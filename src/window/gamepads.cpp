@@ -171,6 +171,7 @@ void Gamepads::read() {
     s.right = s.right || button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
     s.south = s.south || button(SDL_CONTROLLER_BUTTON_A);
     s.start = s.start || button(SDL_CONTROLLER_BUTTON_START);
+    s.back = s.back || button(SDL_CONTROLLER_BUTTON_BACK);
     // Of several pads, the stick leaning furthest.
     const double x = axis(c, SDL_CONTROLLER_AXIS_LEFTX);
     const double y = axis(c, SDL_CONTROLLER_AXIS_LEFTY);

@@ -1,8 +1,23 @@
 #include "window/key_map.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+
 #include "playfield/key_codes.h"
 
 namespace zorbin {
+
+namespace {
+
+constexpr std::size_t index(GameKey key) { return static_cast<std::size_t>(key); }
+
+// The code of the key itself, whatever game key it is set for.
+int own_code(const PlayerKey& key) {
+  return key_code(key.qt_key, key.keypad ? Qt::KeypadModifier : Qt::NoModifier);
+}
+
+}  // namespace
 
 int key_code(int qt_key, Qt::KeyboardModifiers modifiers) {
   if (qt_key == 0) return 0;
@@ -154,6 +169,63 @@ int key_code(int qt_key, Qt::KeyboardModifiers modifiers) {
   const int code = qt_key & 0xFFFF;
   if (code == kKeySpace || (code >= kKeyLeft && code <= kKeyDown)) return kKeyOther;
   return code;
+}
+
+int game_code(GameKey key) {
+  constexpr int kCodes[] = {kKeyLeft, kKeyRight, kKeyUp, kKeyDown, kKeySpace};
+  static_assert(std::size(kCodes) == kGameKeys.size());
+  return kCodes[index(key)];
+}
+
+std::string_view game_key_name(GameKey key) {
+  constexpr std::string_view kNames[] = {"Left", "Right", "Up", "Down", "Jump"};
+  static_assert(std::size(kNames) == kGameKeys.size());
+  return kNames[index(key)];
+}
+
+std::optional<std::string> refusal(const PlayerKey& key) {
+  const int code = own_code(key);
+  if (code == 0) return "that is no key";
+  if (code == kKeyF2) return "F2 starts the game";
+  if (code == kKeyF1 + 10) return "F11 switches full screen";
+  if (code == kKeyEscape) return "Escape leaves full screen";
+  if (code == kKeyAlt) return "Alt opens the menus";
+  if (is_pause_key(key.qt_key)) return "P and Pause pause the game";
+  if (code == kKeyOther) return "the game cannot tell that key from others";
+  return std::nullopt;
+}
+
+KeyMap::KeyMap()
+    : keys_{{{Qt::Key_Left}, {Qt::Key_Right}, {Qt::Key_Up}, {Qt::Key_Down}, {Qt::Key_Space}}} {}
+
+int KeyMap::code(int qt_key, Qt::KeyboardModifiers modifiers) const {
+  const int own = key_code(qt_key, modifiers);
+  if (own == 0) return 0;
+  for (const GameKey game_key : kGameKeys) {
+    if (own_code(keys_[index(game_key)]) == own) return game_code(game_key);
+  }
+  const bool a_game_code = std::any_of(kGameKeys.begin(), kGameKeys.end(),
+                                       [own](GameKey k) { return game_code(k) == own; });
+  return a_game_code ? kKeyOther : own;
+}
+
+const PlayerKey& KeyMap::key(GameKey game_key) const { return keys_[index(game_key)]; }
+
+KeyMap::Change KeyMap::set(GameKey game_key, const PlayerKey& key) {
+  Change change;
+  if ((change.refused = refusal(key))) return change;
+  PlayerKey& mine = keys_[index(game_key)];
+  // The same key, also as another event of it (a shifted digit, say).
+  const int code = own_code(key);
+  for (const GameKey other : kGameKeys) {
+    PlayerKey& theirs = keys_[index(other)];
+    if (other != game_key && own_code(theirs) == code) {
+      theirs = mine;
+      change.swapped = other;
+    }
+  }
+  mine = key;
+  return change;
 }
 
 }  // namespace zorbin

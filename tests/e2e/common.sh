@@ -47,6 +47,8 @@ e2e_start_x() {
   export DISPLAY
   export XDG_RUNTIME_DIR="$work/run"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
+  # A config of its own: the keys a developer chose never reach the tests.
+  export XDG_CONFIG_HOME="$work/config"
   unset QT_QPA_PLATFORM
 }
 

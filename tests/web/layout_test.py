@@ -7,6 +7,16 @@ that keeps its shape (or the largest whole one, as the page's setting,
 kept over a reload), its pictures where they belong and sharp, and a
 status text far too long for the bar moves nothing.
 
+At the sizes of phones and tablets, portrait and landscape (SIZES), with
+the touch controls (a touch screen in Chromium, the Touch link in Firefox)
+and without: no control lies over the playfield, over another control or
+off the screen; the touch controls are 48 CSS pixels at the least and
+larger on a tablet; the links fold behind Menu where they do not fit
+(Menu opening their list on the screen, each a finger's height), and a
+message of the status line shows; the key help shows only where there is
+a keyboard. Tab goes from control to control, each showing the focus,
+while the arrows still play and Tab reaches no game.
+
     layout_test.py WEB-DIR SERVE-PY E2E-LOOK ZORBIN-SIM
 """
 import os
@@ -38,6 +48,147 @@ LAYOUT = """return (() => {
           links: [box('links').top, box('links').height], field: window.zorbinPage.playfield(),
           sansIsDejaVu: width('40px sans-serif') === width('40px "DejaVu Sans"')};
 })()"""
+# The phones' and tablets' viewports, portrait and landscape.
+SIZES = ((320, 568), (390, 844), (568, 320), (640, 360), (844, 390), (820, 1180), (1280, 800))
+# Every control of the page that shows, the key help and the status line,
+# with the playfield: boxes in CSS pixels of the viewport.
+BOXES = """return (() => {
+  const out = [];
+  const shown = '#file-button, #keys, #more, #link-items > a, #link-items > label, #replay, ' +
+                '#touch button';
+  for (const el of document.querySelectorAll(shown)) {
+    const r = el.getBoundingClientRect();
+    if (r.width <= 0 || r.height <= 0) continue;
+    out.push({name: el.getAttribute('aria-label') || el.id || el.textContent.trim(),
+              touch: el.closest('#touch') !== null, x: r.left, y: r.top, width: r.width,
+              height: r.height});
+  }
+  return {inner: [innerWidth, innerHeight], field: window.zorbinPage.playfield(), boxes: out,
+          touch: window.zorbinPage.touchShown(),
+          folded: document.getElementById('links').classList.contains('folded')};
+})()"""
+MESSAGE = ("document.getElementById('replay').textContent = "
+           "'bad.zs: line 2: \"walk\" is no command of a script'")
+
+
+def overlap(a, b):
+    """How far two boxes overlap, the lesser of the two ways."""
+    return min(min(a["x"] + a["width"], b["x"] + b["width"]) - max(a["x"], b["x"]),
+               min(a["y"] + a["height"], b["y"] + b["height"]) - max(a["y"], b["y"]))
+
+
+# Menu opened: the links' boxes, then Menu closed again.
+FOLDED = """return (() => {
+  const more = document.getElementById('more');
+  more.click();
+  const out = Array.from(document.querySelectorAll('#link-items > a, #link-items > label'))
+      .map((e) => e.getBoundingClientRect())
+      .map((r) => ({x: r.left, y: r.top, width: r.width, height: r.height}));
+  more.click();
+  return out;
+})()"""
+
+
+def boxes_hold(what, v, message, read):
+    """No control over the playfield, another control or off the screen;
+    touch controls of 48 CSS pixels at the least; the message shown. Gives
+    the touch controls' least side."""
+    inner, p, boxes = v["inner"], v["field"], v["boxes"]
+    names = [b["name"] for b in boxes]
+    for b in boxes:
+        if b["x"] < -0.01 or b["y"] < -0.01 or b["x"] + b["width"] > inner[0] + 0.01 or \
+                b["y"] + b["height"] > inner[1] + 0.01:
+            fail("%s: %s %s is off the screen %s" % (what, b["name"], b, inner))
+        if overlap(b, p) > 0.5:
+            fail("%s: %s %s lies over the playfield %s" % (what, b["name"], b, p))
+    for k, a in enumerate(boxes):
+        for b in boxes[k + 1:]:
+            if overlap(a, b) > 0.5:
+                fail("%s: %s %s and %s %s overlap" % (what, a["name"], a, b["name"], b))
+    touch = [b for b in boxes if b["touch"]]
+    if v["touch"] != bool(touch) or (touch and len(touch) != 9):
+        fail("%s: the touch controls %s do not all show" % (what, [b["name"] for b in touch]))
+    if touch and min(min(b["width"], b["height"]) for b in touch) < 48:
+        fail("%s: a touch control is under 48 CSS pixels: %s" % (what, touch))
+    status = next((b for b in boxes if b["name"] == "replay"), None)
+    if message and (not status or status["width"] < 150):
+        fail("%s: the status line's message does not show: %s" % (what, status))
+    if not v["folded"] and not {"save", "Whole scales"} <= set(names):
+        fail("%s: the links neither show nor fold: %s" % (what, names))
+    if v["folded"] and "more" not in names:
+        fail("%s: the links folded, but no Menu shows: %s" % (what, names))
+    if v["folded"]:
+        # Menu opens the links' list on the screen, each a finger's height.
+        items = read(FOLDED)
+        if len(items) != 5 or any(b["x"] < 0 or b["y"] < 0 or b["x"] + b["width"] > inner[0] or
+                                  b["y"] + b["height"] > inner[1] or b["height"] < 48
+                                  for b in items):
+            fail("%s: Menu's list of the links is not all on the screen: %s" % (what, items))
+    return min(min(b["width"], b["height"]) for b in touch) if touch else None
+
+
+def sizes_hold(name, read, resize, touch, narrowest=0):
+    """boxes_hold at every size of SIZES (those at least `narrowest` wide),
+    with no message and with one; gives the touch controls' sizes."""
+    sides = {}
+    for message in (False, True):
+        read(MESSAGE if message else "document.getElementById('replay').textContent = ''")
+        for width, height in (s for s in SIZES if s[0] >= narrowest):
+            resize(width, height)
+            what = "%s, %dx%d%s" % (name, width, height, ", a message" if message else "")
+            v = settled(lambda: read(BOXES), width, height)
+            if not v:
+                fail("%s: the page did not take the new size" % what)
+            if touch and any(b["name"] == "keys" for b in v["boxes"]):
+                fail("%s: the key help shows on a touch screen" % what)
+            if not touch and not any(b["name"] == "keys" for b in v["boxes"]):
+                fail("%s: no key help with a keyboard" % what)
+            sides[(width, height)] = boxes_hold(what, v, message, read)
+    read("document.getElementById('replay').textContent = ''")
+    return sides
+
+
+# Tab from the playfield round the page: the controls in order, each with
+# its focus shown; what has the focus after each press.
+FOCUS = """return (() => {
+  const e = document.activeElement;
+  // The playfield's focus shows as a ring round it.
+  const s = getComputedStyle(e.id === 'playfield' ? document.getElementById('ring') : e);
+  return [e === document.body ? 'body' : e.id || e.getAttribute('aria-label') || e.textContent.trim(),
+          e === document.body || s.display !== 'none' && s.outlineStyle !== 'none' &&
+          parseFloat(s.outlineWidth) >= 2];
+})()"""
+TAB_ORDER = ["file-button", "playfield", "save", "open", "touch-toggle", "Full screen",
+             "whole-scales"]
+
+
+def tab_order(name, read, press):
+    """Tab from the File button through every control to the last, each
+    showing the focus; with a link focused the arrows still play and
+    nothing scrolls; Tab reaches no game."""
+    read("document.getElementById('playfield').focus()")
+    press("F2")
+    read("document.getElementById('file-button').focus()")
+    seen = [read(FOCUS)]
+    for _ in TAB_ORDER[1:]:
+        press("Tab")
+        seen.append(read(FOCUS))
+        if seen[-1][0] == "save":
+            press("Right")
+    if [at for at, _ in seen] != TAB_ORDER:
+        fail("%s: Tab went %s, not %s" % (name, seen, TAB_ORDER))
+    if not all(shows for _, shows in seen):
+        fail("%s: a control with the focus does not show it: %s" % (name, seen))
+    lines = read("window.zorbinPage.recording()").splitlines()
+    if "keydown 39" not in lines or "keydown 9" in lines:
+        fail("%s: with a link focused Right did not play, or Tab reached the game: %s"
+             % (name, [l for l in lines if l.startswith("key")]))
+    if read("[scrollX, scrollY, document.documentElement.scrollTop]") != [0, 0, 0]:
+        fail("%s: the page scrolled" % name)
+    read("document.getElementById('playfield').focus()")
+    return len(seen)
+
+
 LONG_STATUS = ("document.getElementById('replay').textContent = "
                "'The replay differs from the recording: ' + 'line 212: expected playerx 7250, "
                "found 7500; '.repeat(20)")
@@ -162,6 +313,80 @@ def chromium(server, fonts):
         d.quit()
 
 
+CDP_KEYS = {"F2": ("F2", "F2", 113), "Tab": ("Tab", "Tab", 9),
+            "Right": ("ArrowRight", "ArrowRight", 39)}
+
+
+def chromium_sizes(server):
+    """The boxes at every size, by mouse and on a touch screen, and Tab."""
+    report = []
+    for touch in (False, True):
+        d = webcheck.chromium()
+        try:
+            dpr = 3 if touch else 1
+
+            def resize(width, height):
+                d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": height, "deviceScaleFactor": dpr, "mobile": touch})
+
+            resize(800, 600)
+            if touch:
+                d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                  {"enabled": True, "maxTouchPoints": 5})
+            d.get(server.url)
+            if not webcheck.until(50, 0.1, lambda: d.execute_script(
+                    "return !!window.zorbinPage && window.zorbinPage.stats.firstFrame !== null")):
+                fail("Chromium: the page drew no first frame")
+            read = lambda e: d.execute_script(e if e.startswith("return") else "return " + e)
+            sides = sizes_hold("Chromium, %s" % ("touch" if touch else "mouse"), read, resize,
+                               touch)
+            if touch:
+                if sides[(820, 1180)] <= sides[(390, 844)] or \
+                        sides[(1280, 800)] <= sides[(844, 390)]:
+                    fail("Chromium: the touch controls do not grow on a tablet: %s" % sides)
+                report.append("touch controls of %s CSS pixels" % sorted(set(sides.values())))
+            else:
+                resize(800, 600)
+
+                def press(name):
+                    k, code, vk = CDP_KEYS[name]
+                    for kind in ("rawKeyDown", "keyUp"):
+                        d.execute_cdp_cmd("Input.dispatchKeyEvent", {
+                            "type": kind, "key": k, "code": code, "windowsVirtualKeyCode": vk,
+                            "nativeVirtualKeyCode": vk})
+                report.append("Tab round %d" % tab_order("Chromium", read, press))
+        finally:
+            d.quit()
+    return report
+
+
+def firefox_sizes(server):
+    """The boxes at every size, without the touch controls and with them
+    (the Touch link), and Tab."""
+    proc, profile, m = webcheck.firefox_page(server.url, "Firefox")
+    try:
+        read = lambda e: m("WebDriver:ExecuteScript", {
+            "script": e if e.startswith("return") else "return " + e, "args": []})["value"]
+        resize = lambda w, h: webcheck.firefox_viewport(m, w, h)
+        # Firefox's window is 500 CSS pixels wide at the least: the
+        # phones in portrait are Chromium's alone.
+        sizes_hold("Firefox", read, resize, False, 500)
+        read("document.getElementById('touch-toggle').click()")
+        if not read("window.zorbinPage.touchShown()"):
+            fail("Firefox: the Touch link did not show the touch controls")
+        # With a keyboard, the key help shows beside the touch controls.
+        sides = sizes_hold("Firefox, the Touch link", read, resize, False, 500)
+        read("document.getElementById('touch-toggle').click()")
+        resize(800, 600)
+        keys = {"F2": "\ue032", "Tab": "\ue004", "Right": "\ue014"}
+        n = tab_order("Firefox", read, lambda name: m.keys(keys[name]))
+        m("WebDriver:DeleteSession")
+        return ["touch controls of %s CSS pixels" % sorted(set(sides.values())),
+                "Tab round %d" % n]
+    finally:
+        webcheck.firefox_close(proc, profile)
+
+
 def firefox(server, fonts):
     proc, profile, m = webcheck.firefox_page(server.url, "Firefox, %s" % fonts)
     seen = []
@@ -203,5 +428,7 @@ with webcheck.Server(serve_py, web_dir) as server:
                 fail("%s, %s: the page's sans-serif is %sDejaVu Sans" % (
                     name, fonts, "still " if prefer else "not "))
             report.append("%s with %s (%d layouts)" % (name, fonts, len(layouts)))
+    os.environ["FONTCONFIG_FILE"] = fonts_conf(*FONT_SETS["DejaVu"])
+    report += chromium_sizes(server) + firefox_sizes(server)
     print("web: the bars keep their heights and the playfield its place in " +
           ", ".join(report))

@@ -24,7 +24,10 @@ with the game's pictures by the window's checker:
     the page drew it where the game changed it is the whole screen drawn
     afresh, byte for byte.
   - a recording one byte past the page's limit says both sizes in bytes
-    (in MiB both would read 16.0); one of the limit's size is read.
+    (in MiB both would read 16.0); one of the limit's size is read;
+  - the page's head: a viewport that lets the user zoom, a description,
+    and a maskable icon in the manifest, opaque, its drawing within the
+    middle circle every system's shape keeps.
 
     page_test.py WEB-DIR SERVE-PY E2E-LOOK ZORBIN-SIM
 """
@@ -162,6 +165,44 @@ def no_wake_for(seconds, where):
 
 title = webcheck.title_pictures(sim)
 
+
+def head_and_icons(url):
+    """The viewport, the description and the manifest's maskable icon."""
+    import io
+    import json
+    import math
+    import urllib.request
+    from PIL import Image
+
+    viewport = page("document.querySelector('meta[name=viewport]').content")
+    if "user-scalable" in viewport or "maximum-scale" in viewport:
+        fail("the viewport keeps the user from zooming: %r" % viewport)
+    if len(page("document.querySelector('meta[name=description]')?.content || ''")) < 40:
+        fail("the page has no description")
+    with urllib.request.urlopen(url + "manifest.webmanifest") as r:
+        icons = json.load(r)["icons"]
+    maskable = [i for i in icons if "maskable" in i.get("purpose", "").split()]
+    if not maskable:
+        fail("the manifest has no maskable icon: %s" % icons)
+    with urllib.request.urlopen(url + maskable[0]["src"]) as r:
+        im = Image.open(io.BytesIO(r.read())).convert("RGBA")
+    size = im.width
+    if "%dx%d" % im.size != maskable[0]["sizes"]:
+        fail("the maskable icon is %s, not %s" % (im.size, maskable[0]["sizes"]))
+    px = im.load()
+    lit = far = 0
+    for y in range(size):
+        for x in range(size):
+            r, g, b, a = px[x, y]
+            if a != 255:
+                fail("the maskable icon is not opaque at (%d, %d)" % (x, y))
+            if r + g + b:
+                lit += 1
+                far = max(far, math.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2))
+    if lit < size * size // 20 or far > 0.4 * size:
+        fail("the maskable icon's drawing (%d pixels, out to %.0f) is not within its "
+             "safe circle of %.0f" % (lit, far, 0.4 * size))
+
 with webcheck.Server(serve_py, web_dir) as server:
     d = webcheck.chromium()
     try:
@@ -176,6 +217,7 @@ with webcheck.Server(serve_py, web_dir) as server:
                 "window.zorbinPage && window.zorbinPage.stats.firstFrame !== null")):
             fail("the page drew no first frame: %s" % d.get_log("browser"))
         first_frame = page("window.zorbinPage.stats.firstFrame")
+        head_and_icons(server.url)
         p = playfield()
         if (p["width"], p["height"], p["scale"], p["dpr"]) != (W, H, 1, 1):
             fail("the playfield is not at 1x in a viewport with room for 1x: %s" % p)

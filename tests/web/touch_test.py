@@ -6,9 +6,12 @@
     touch controls show beside the playfield, never over it, each named for
     what it does; in portrait the playfield takes the whole width; Start by
     touch, the section banner taken by a tap, right and Jump held together,
-    then standing still until a creature takes a life; the recording of
-    that game replays in the native driver with every expect holding;
-    screenshots in portrait and landscape (SHOTS-DIR);
+    a finger slid from Left onto Right walking right, Pause tapped to pause
+    and again to go on, then standing still until a creature takes a life;
+    the recording of that game replays in the native driver with every
+    expect holding; screenshots in portrait and landscape, and of a small
+    phone (320 x 568 both ways) with the controls beside the playfield too
+    (SHOTS-DIR);
   - a scripted gamepad (navigator.getGamepads, connected by its event):
     Start starts a game, the d-pad walks, the bottom button jumps, the stick
     presses past half way and lets go only under 0.3 (0.60 -> 0.45 holds
@@ -16,9 +19,9 @@
     timer, the page listens for no pad until the user's first click, key
     or touch (a pad plugged in before it is read from then on), and once
     the pad goes the page stops reading it;
-  - the full-screen control: full screen and back, and the playfield sharp,
-    pixel by pixel against the 1x frame, at a whole and at an in-between
-    scale.
+  - the full-screen control: full screen with the page's bars gone, the
+    playfield filling the screen, sharp pixel by pixel against the 1x frame
+    at a whole and at an in-between scale; and back, the bars with it.
 
     touch_test.py WEB-DIR SERVE-PY E2E-LOOK ZORBIN-SIM [SHOTS-DIR]
 """
@@ -125,7 +128,7 @@ def controls_beside(d, what):
     """The touch controls: all shown, named, none over the playfield."""
     p = playfield(d)
     cs = {c["name"]: c for c in d.execute_script(CONTROLS)}
-    names = {"Left", "Right", "Up", "Down", "Jump", "Start", "Stop", "Full screen"}
+    names = {"Left", "Right", "Up", "Down", "Jump", "Start", "Stop", "Pause", "Full screen"}
     if set(cs) != names:
         fail("%s: the touch controls are named %s, not %s" % (what, sorted(cs), sorted(names)))
     for c in cs.values():
@@ -181,15 +184,52 @@ def touch_phone(server):
         tap("Left")
         if not until_seen(d, 30, lambda s: webcheck.banner_gone(webcheck.sampled(s))):
             fail("the phone: a tap on Left did not take the section banner away")
+        # A thumb slid from Left over the pad's empty middle onto Right:
+        # Left held until the thumb is on Right, then Right (a step each
+        # way, at once after the banner: a longer walk may end in a fall or
+        # a death, which takes the keys from the game).
+        def key_lines():
+            return [l for l in page(d, "window.zorbinPage.recording()").splitlines()
+                    if l.startswith("key")]
+
+        def new_keys(until):
+            v = webcheck.until(50, 0.1, lambda: (lambda k: k if until(k) else None)(
+                key_lines()[mark:]))
+            if not v:
+                fail("the phone: sliding from Left to Right: %s" % key_lines()[mark:])
+            return v
+
+        def finger(kind, x, y):
+            d.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                "type": kind, "touchPoints": [{"x": x, "y": y, "id": 3}]})
+
+        mark = len(key_lines())
+        left, right = centre(cs["Left"]), centre(cs["Right"])
+        finger("touchStart", *left)
+        new_keys(lambda k: "keydown 37" in k)
+        finger("touchMove", (left[0] + right[0]) / 2, left[1])
+        held = "Array.from(document.querySelectorAll('#pad .held')).map((b) => b.dataset.key)"
+        time.sleep(0.2)
+        if page(d, held) != ["Left"]:
+            fail("the phone: a thumb between Left and Right holds %s, not Left" % page(d, held))
+        finger("touchMove", *right)
+        new_keys(lambda k: "keydown 39" in k)
+        touch("touchEnd")
+        keys = new_keys(lambda k: "keyup 39" in k)
+        moves = [l for k, l in enumerate(keys) if k == 0 or l != keys[k - 1]]
+        if moves[:4] != ["keydown 37", "keyup 37", "keydown 39", "keyup 39"]:
+            fail("the phone: a finger slid from Left to Right did not switch keys: %s" % keys)
+
         # Right and Jump together, held past the host's repeat delay; Jump
         # let go first, Right held on alone.
+        mark = len(key_lines())
         touch("touchStart", ("Right", 1))
         touch("touchStart", ("Right", 1), ("Jump", 2))
         time.sleep(1.0)
         touch("touchEnd", ("Jump", 2))
         time.sleep(0.8)
         touch("touchEnd")
-        lines = page(d, "window.zorbinPage.recording()").splitlines()
+        lines = key_lines()[mark:]
         downs = [l for l in lines if l.startswith("keydown ")]
         if "keydown 39" not in downs or "keydown 32" not in downs:
             fail("the phone: right and Jump held together did not both reach the game: %s"
@@ -203,6 +243,21 @@ def touch_phone(server):
                 "keydown 39" not in lines[ups[0]:ups[1]]:
             fail("the phone: Jump let go did not leave Right held and repeating: %s"
                  % [l for l in lines if l.startswith("key")])
+
+        # The Pause control pauses, shown pressed, the game's clock standing,
+        # and goes on.
+        tap("Pause")
+        if not webcheck.until(30, 0.1, lambda: page(d, "window.zorbinPage.paused()")):
+            fail("the phone: a tap on Pause did not pause")
+        if page(d, "document.getElementById('pause').getAttribute('aria-pressed')") != "true":
+            fail("the phone: the Pause control does not show the game paused")
+        before = page(d, "window.zorbinPage.recording()")
+        time.sleep(1)
+        if page(d, "window.zorbinPage.recording()") != before:
+            fail("the phone: paused by touch, the game went on")
+        tap("Pause")
+        if not webcheck.until(30, 0.1, lambda: not page(d, "window.zorbinPage.paused()")):
+            fail("the phone: a second tap on Pause did not go on")
 
         # Standing still, a creature takes a life.
         script = webcheck.until(900, 0.1, lambda: (
@@ -227,6 +282,18 @@ def touch_phone(server):
         if shots_dir:
             with open(os.path.join(shots_dir, "phone-landscape.png"), "wb") as f:
                 f.write(webcheck.chromium_png(d))
+        # A small phone, both ways.
+        for width, height in ((320, 568), (568, 320)):
+            phone(d, width, height)
+            settle(d, lambda: page(d, "innerWidth") == width and (
+                abs(playfield(d)["width"] - 320) < 0.5 if width == 320 else
+                playfield(d)["x"] > 100), "the small phone at %dx%d did not take its layout"
+                % (width, height))
+            controls_beside(d, "%dx%d" % (width, height))
+            if shots_dir:
+                with open(os.path.join(shots_dir, "phone-%dx%d.png" % (width, height)),
+                          "wb") as f:
+                    f.write(webcheck.chromium_png(d))
         # A key press hides the controls, and the playfield takes their room.
         d.execute_cdp_cmd("Input.dispatchKeyEvent", {
             "type": "rawKeyDown", "key": "ArrowLeft", "code": "ArrowLeft",
@@ -350,9 +417,14 @@ def full_screen(server):
             fail("the full-screen control did not go full screen")
         seen = []
         regions = webcheck.picture_regions(title)
-        for width, height, dpr in ((1300, 1010 + 49, 1), (1000, 800, 1.5), (1400, 1120, 1)):
+        bars = "[document.getElementById('menubar'), document.getElementById('links')]" \
+            ".map((e) => e.getBoundingClientRect().height)"
+        if not webcheck.until(30, 0.1, lambda: page(d, bars) == [0, 0]):
+            fail("full screen: the page's bars still show: %s" % page(d, bars))
+        for width, height, dpr in ((1300, 1010, 1), (1000, 800, 1.5), (1400, 1120, 1)):
             webcheck.chromium_viewport(d, width, height, dpr)
-            fit = webcheck.expected_fit(*webcheck.area(width, height, dpr))
+            # The whole screen, no bars.
+            fit = webcheck.expected_fit(round(width * dpr), round(height * dpr))
             p = settle(d, lambda: (lambda p: p if p["dpr"] == dpr and
                                    abs(p["scale"] - fit) < 1e-6 else None)(playfield(d)),
                        "full screen at %dx%d@%s: not at %.4f" % (width, height, dpr, fit))
@@ -370,9 +442,13 @@ def full_screen(server):
                          % (fit, blended, pure))
             seen.append("%.3f%s" % (p["scale"], "" if p["whole"] else " (smooth from %dx)"
                                     % p["upscale"]))
-        d.find_element(By.CSS_SELECTOR, "#links .full-screen").click()
+        # Out of full screen as Escape takes the browser out of it.
+        page(d, "document.exitFullscreen().then(() => 0)")
         if not webcheck.until(30, 0.1, lambda: page(d, "!document.fullscreenElement")):
-            fail("the full-screen control did not leave full screen")
+            fail("the page did not leave full screen")
+        if not webcheck.until(30, 0.1, lambda: page(d, bars) == [webcheck.MENU_BAR,
+                                                                 webcheck.LINKS_BAR]):
+            fail("out of full screen the page's bars did not come back: %s" % page(d, bars))
         return "sharp at " + ", ".join(seen)
     finally:
         d.quit()

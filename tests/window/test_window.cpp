@@ -24,9 +24,7 @@ class WindowTest : public WindowFixture {
  protected:
   void SetUp() override {
     WindowFixture::SetUp();
-    win->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
-    view = win->playfield();
+    activate();
   }
 
   void start() {
@@ -63,15 +61,16 @@ class WindowTest : public WindowFixture {
                       bar->actionGeometry(win->fileMenu()->menuAction()).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return win->fileMenu()->isVisible(); }, 10'000));
   }
-
-  QWidget* view = nullptr;
 };
 
 TEST_F(WindowTest, TitleAndMenuFollowTheForm) {
   EXPECT_EQ(win->windowTitle(), "Zorbin Remake");
+  // The game's own File menu first, as it always was; the window's Game
+  // menu beside it.
   const auto menus = win->menuBar()->actions();
-  ASSERT_EQ(menus.size(), 1);
+  ASSERT_EQ(menus.size(), 2);
   EXPECT_EQ(menus[0]->text(), "&File");
+  EXPECT_EQ(menus[1]->text(), "&Game");
   const auto items = win->fileMenu()->actions();
   ASSERT_EQ(items.size(), 3);
   EXPECT_EQ(items[0], win->startAction());
@@ -161,17 +160,20 @@ TEST_F(WindowTest, F2StartsAfterTheFileMenuWasClosedWithEscape) {
   EXPECT_EQ(keys, (Keys{{'d', 39}, {'u', 39}, {'d', 27}, {'u', 27}, {'d', 38}, {'u', 38}}));
 }
 
-// The File menu's own key still opens it, and leaving it gives the game
-// its keys back.
-TEST_F(WindowTest, AltFOpensTheFileMenu) {
-  windowKey(QEvent::KeyPress, Qt::Key_Alt);
-  windowKey(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return win->fileMenu()->isVisible(); }, 10'000));
-  windowKey(QEvent::KeyRelease, Qt::Key_F, Qt::AltModifier);
-  windowKey(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
-  windowClick(Qt::Key_Escape);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !win->fileMenu()->isVisible(); }, 10'000));
-  EXPECT_EQ(win->focusWidget(), view);
+// Each menu's own key still opens it, and leaving it gives the game its
+// keys back.
+TEST_F(WindowTest, AltFAndAltGOpenTheirMenus) {
+  for (const auto& [letter, menu] :
+       {std::pair(Qt::Key_F, win->fileMenu()), std::pair(Qt::Key_G, win->gameMenu())}) {
+    windowKey(QEvent::KeyPress, Qt::Key_Alt);
+    windowKey(QEvent::KeyPress, letter, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 10'000));
+    windowKey(QEvent::KeyRelease, letter, Qt::AltModifier);
+    windowKey(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+    windowClick(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 10'000));
+    EXPECT_EQ(win->focusWidget(), view);
+  }
   windowClick(Qt::Key_F2);
   EXPECT_FALSE(form.mnustart.Enabled);
 }
@@ -266,6 +268,45 @@ TEST_F(WindowTest, F11AndAltEnterSwitchFullScreenAndEscapeLeavesIt) {
   QTest::keyClick(view, Qt::Key_Escape);
   EXPECT_FALSE(win->isFullScreen());
   EXPECT_EQ(keys, (Keys{{'d', 18}, {'u', 18}, {'d', 27}, {'u', 27}}));
+}
+
+// Full screen is the playfield alone; the keys of the menus' commands
+// still work there, and leaving it brings the menu bar back.
+TEST_F(WindowTest, FullScreenShowsThePlayfieldOnlyAndItsKeysStillWork) {
+  const QSize windowed = view->size();
+  ASSERT_TRUE(win->menuBar()->isVisible());
+  ASSERT_GT(view->y(), 0);
+  for (const auto& [enter, modifiers] :
+       {std::pair(Qt::Key_F11, Qt::NoModifier), std::pair(Qt::Key_Return, Qt::AltModifier)}) {
+    windowKey(QEvent::KeyPress, enter, modifiers);
+    windowKey(QEvent::KeyRelease, enter, modifiers);
+    ASSERT_TRUE(win->isFullScreen());
+    EXPECT_FALSE(win->menuBar()->isVisible());
+    EXPECT_EQ(view->geometry(), win->rect());
+    EXPECT_TRUE(view->hasFocus());
+    // Escape leaves it: the menu bar is back over the playfield as it was.
+    windowClick(Qt::Key_Escape);
+    EXPECT_FALSE(win->isFullScreen());
+    EXPECT_TRUE(win->menuBar()->isVisible());
+    EXPECT_EQ(view->size(), windowed);
+    EXPECT_GT(view->y(), 0);
+  }
+
+  windowClick(Qt::Key_F11);
+  ASSERT_FALSE(win->menuBar()->isVisible());
+  windowClick(Qt::Key_F2);
+  EXPECT_FALSE(form.mnustart.Enabled);
+  EXPECT_TRUE(form.mnustop.Enabled);
+  windowClick(Qt::Key_Right);
+  EXPECT_TRUE(form.Tmr2.Enabled());
+  windowClick(Qt::Key_P);
+  EXPECT_TRUE(host.paused());
+  windowClick(Qt::Key_Pause);
+  EXPECT_FALSE(host.paused());
+  windowClick(Qt::Key_F11);
+  EXPECT_FALSE(win->isFullScreen());
+  EXPECT_TRUE(win->menuBar()->isVisible());
+  EXPECT_EQ(keys, (Keys{{'d', 39}, {'u', 39}}));
 }
 
 TEST_F(WindowTest, AutoRepeatIsMorePressesAndOneRelease) {

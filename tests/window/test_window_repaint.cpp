@@ -12,6 +12,7 @@
 
 #include "game/frmzorbin.h"
 #include "window/game_window.h"
+#include "window_fixture.h"
 
 namespace zorbin {
 namespace {
@@ -28,14 +29,13 @@ class PaintSpy : public QObject {
   }
 };
 
-class RepaintTest : public ::testing::Test {
+class RepaintTest : public WindowFixture {
  protected:
+  RepaintTest() : WindowFixture(11) {}
+
   void SetUp() override {
-    win = std::make_unique<GameWindow>(host, [this] { return clock; });
-    win->showCentred();
-    win->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
-    view = win->playfield();
+    WindowFixture::SetUp();
+    activate();
     ASSERT_EQ(view->size(), QSize(kPlayfieldWidth, kPlayfieldHeight));
     view->installEventFilter(&spy);
     QApplication::processEvents();
@@ -57,11 +57,6 @@ class RepaintTest : public ::testing::Test {
     return image->copy(QRect(at, view->size())).convertToFormat(QImage::Format_RGB32);
   }
 
-  std::int64_t clock = 0;
-  Host host{11, {}, kWindowPixelOrder};
-  Frmzorbin& form = host.session().form();
-  std::unique_ptr<GameWindow> win;
-  QWidget* view = nullptr;
   PaintSpy spy;
 };
 

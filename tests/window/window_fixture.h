@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QWidget>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,16 +35,27 @@ inline Recorder::Sink record_keys(Keys& keys) {
 
 class WindowFixture : public ::testing::Test {
  protected:
+  explicit WindowFixture(std::uint64_t seed = 7)
+      : host{seed, record_keys(keys), kWindowPixelOrder} {}
+
   void SetUp() override {
     win = std::make_unique<GameWindow>(host, [this] { return clock; });
     win->showCentred();
   }
 
+  // The window made active, and its playfield, which takes the keys.
+  void activate() {
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+    view = win->playfield();
+  }
+
   std::int64_t clock = 0;
   Keys keys;
-  Host host{7, record_keys(keys), kWindowPixelOrder};
+  Host host;
   Frmzorbin& form = host.session().form();
   std::unique_ptr<GameWindow> win;
+  QWidget* view = nullptr;
 };
 
 }  // namespace zorbin
