@@ -56,8 +56,8 @@
   }
 
   const recordingAddress = (id) => '/api/games/' + encodeURIComponent(id) + '/recording';
-  // Watch: the recording, which the game's page plays (File, Open recording).
-  const watchAddress = recordingAddress;
+  // Watch: the game's page plays the recording from the server, at its own pace.
+  const watchAddress = (id) => '/?watch=' + encodeURIComponent(id);
 
   function row(e) {
     const tr = rows.insertRow();
