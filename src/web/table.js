@@ -18,8 +18,15 @@ const tableSide = {
   playing: false,    // a game is under way (Stop is enabled)
   watching: false,
 };
-const forTable = document.getElementById('for-table');
-const tableLink = document.getElementById('table-link');
+// The links of the table, put into the links bar only where the server is.
+const forTable = document.createElement('a');
+forTable.id = 'for-table';
+forTable.href = '#';
+forTable.textContent = 'Play for the table';
+const tableLink = document.createElement('a');
+tableLink.id = 'table-link';
+tableLink.href = '/scores';
+tableLink.textContent = 'Score table';
 const panel = document.getElementById('table-panel');
 const panelWhat = document.getElementById('table-what');
 const nameBox = document.getElementById('table-name');
@@ -292,8 +299,8 @@ async function setUpTable() {
     return;
   }
   tableSide.server = true;
-  forTable.hidden = false;
-  tableLink.hidden = false;
+  linkItems.prepend(forTable, tableLink);
+  fitLinks();
   forTable.addEventListener('click', (e) => {
     e.preventDefault();
     showPanel('Play for the live table: the server draws the seed, your game starts on it.',

@@ -85,7 +85,7 @@ def tap(d, selector):
 
 def text_of(d, element_id):
     return d.execute_script("const e = document.getElementById(arguments[0]); "
-                            "return e.hidden ? null : e.textContent", element_id)
+                            "return !e || e.hidden ? null : e.textContent", element_id)
 
 
 def page_up(d, url):
@@ -239,6 +239,7 @@ def main():
                 fail("the page never asked whether a score server serves it")
             shown = d.execute_script("return ['for-table', 'table-link', 'table-panel', "
                                      "'watch-note'].filter((id) => "
+                                     "document.getElementById(id) && "
                                      "!document.getElementById(id).hidden)")
             if shown:
                 fail("from a plain static server the page shows %s" % shown)
