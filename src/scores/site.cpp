@@ -99,6 +99,23 @@ std::string inline_hashes(std::string_view html, std::string_view tag) {
   return out;
 }
 
+// The hashes of the style attributes (style="...") of an HTML text, with
+// 'unsafe-hashes', which lets only those very attributes apply; empty when
+// it has none.
+std::string attribute_hashes(std::string_view html) {
+  std::string out;
+  constexpr std::string_view kStyle = " style=\"";
+  for (std::size_t at = html.find(kStyle); at != std::string_view::npos;
+       at = html.find(kStyle, at)) {
+    at += kStyle.size();
+    const std::size_t end = html.find('"', at);
+    if (end == std::string_view::npos) break;
+    out += " 'sha256-" + sha256_base64(html.substr(at, end - at)) + "'";
+    at = end;
+  }
+  return out.empty() ? out : " 'unsafe-hashes'" + out;
+}
+
 }  // namespace
 
 std::optional<std::string> site_type(std::string_view name) {
@@ -151,6 +168,7 @@ bool etag_matches(std::string_view header, std::string_view etag) {
 std::string page_policy(std::string_view html) {
   return "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'" +
          inline_hashes(html, "script") + "; style-src 'self'" + inline_hashes(html, "style") +
+         attribute_hashes(html) +
          "; img-src 'self'; connect-src 'self'; manifest-src 'self'; worker-src 'self'; "
          "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 }

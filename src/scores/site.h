@@ -57,7 +57,8 @@ bool accepts_gzip(std::string_view header);
 bool etag_matches(std::string_view header, std::string_view etag);
 
 // The Content-Security-Policy of an HTML page: its scripts and styles only
-// from its own origin or inline blocks of its own (by their SHA-256),
+// from its own origin or inline blocks and style attributes of its own (by
+// their SHA-256),
 // WebAssembly compiled from what it fetched, fetches, images, the manifest
 // and the service worker from its own origin, and nothing else.
 std::string page_policy(std::string_view html);

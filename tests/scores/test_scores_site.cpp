@@ -138,6 +138,15 @@ TEST_F(Site, APageMayLoadOnlyItsOwnFilesAndItsOwnInlineStyle) {
   const std::string two = page_policy("<script>a()</script><script src=x></script>");
   EXPECT_NE(two.find("script-src 'self' 'wasm-unsafe-eval' 'sha256-"), std::string::npos) << two;
   EXPECT_EQ(two.find("'sha256-", two.find("'sha256-") + 1), std::string::npos) << two;
+  EXPECT_EQ(two.find("unsafe-hashes"), std::string::npos) << two;
+  // A style attribute (the page's text for a browser without scripts) is
+  // allowed by its hash alone.
+  const std::string attribute = page_policy("<noscript><p style=\"color:#fff\">no</p></noscript>");
+  EXPECT_NE(attribute.find("style-src 'self' 'unsafe-hashes' 'sha256-"), std::string::npos)
+      << attribute;
+  EXPECT_NE(attribute.find(page_policy("<p style=\"color:#fff\">").substr(0, 80)),
+            std::string::npos);
+  EXPECT_NE(page_policy("<p style=\"color:#000\">"), attribute);
 }
 
 TEST_F(Site, AFileBuiltAgainIsServedAnew) {
