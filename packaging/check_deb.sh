@@ -50,7 +50,8 @@ installed && die "zorbin-remake is installed already; remove it first (apt remov
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's|^\./|/|')
 doc=/usr/share/doc/zorbin-remake
 expect=(/usr/games/zorbin-remake /usr/share/applications/zorbin-remake.desktop
-  /usr/share/man/man6/zorbin-remake.6.gz "$doc/copyright" "$doc/changelog.gz")
+  /usr/share/man/man6/zorbin-remake.6.gz /usr/games/zorbin-export
+  /usr/share/man/man6/zorbin-export.6.gz "$doc/copyright" "$doc/changelog.gz")
 for size in 16 24 32 48 64 128 256; do
   expect+=("/usr/share/icons/hicolor/${size}x$size/apps/zorbin-remake.png")
 done
@@ -60,7 +61,7 @@ done
 metainfo=$(grep -x '/usr/share/metainfo/.*\.metainfo\.xml' <<<"$contents")
 [ -n "$metainfo" ] || die "the package has no AppStream data in /usr/share/metainfo"
 ! grep -q 'zorbin-sim' <<<"$contents" || die "the package holds the developers' zorbin-sim"
-say "$(basename "$deb"): the game in /usr/games, its manual page, copyright and changelog," \
+say "$(basename "$deb"): the game and its exporter in /usr/games, their manual pages, copyright and changelog," \
   "the menu entry, the hicolor icons 16 to 256 and $metainfo"
 # The files of the package, not its directories: none may be left after removing it.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sed 's|^\./|/|')

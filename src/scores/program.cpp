@@ -258,10 +258,7 @@ int serve(const Options& o) {
   HttpServer::Log log;
   if (!o.quiet) {
     log = [&](const Request& r, int status, std::size_t bytes, double ms) {
-      char tail[64];
-      std::snprintf(tail, sizeof tail, "\" %d %zu %.1fms\n", status, bytes, ms);
-      const std::string line = log_escape(r.address, 60) + " \"" + log_escape(r.method, 16) + " " +
-                               log_escape(r.path) + tail;
+      const std::string line = access_log_line(r, status, bytes, ms);
       std::lock_guard lock(log_mutex);
       std::fputs(line.c_str(), stderr);
     };
@@ -373,6 +370,13 @@ int admin_command(const Options& o) {
 }
 
 }  // namespace
+
+std::string access_log_line(const Request& r, int status, std::size_t bytes, double ms) {
+  char tail[64];
+  std::snprintf(tail, sizeof tail, "\" %d %zu %.1fms\n", status, bytes, ms);
+  return log_escape(r.address, 60) + " \"" + log_escape(r.method, 16) + " " + log_escape(r.path) +
+         tail;
+}
 
 int scores_main(int argc, char** argv) {
   try {

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
@@ -29,13 +28,12 @@
 #include "window/icon.h"
 #include "window/key_config.h"
 #include "window/keys_dialog.h"
+#include "window/label_painter.h"
 #include "window/playfield_view.h"
 
 namespace zorbin {
 
 namespace {
-
-QColor qcolour(Rgb c) { return QColor(c.r, c.g, c.b); }
 
 // The player's set A drawn large with crisp pixels.
 QIcon player_icon() {
@@ -46,26 +44,6 @@ QIcon player_icon() {
         figure.scaled(figure.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
   }
   return icon;
-}
-
-// The labels' typeface by the host's rule: the first of its families that
-// is installed, at the weight the label carries.
-QFont label_font(int pixels, int weight, bool italic) {
-  static const QString family = [] {
-    const QStringList installed = QFontDatabase::families();
-    for (const std::string_view name : kLabelFamilies) {
-      QString f = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-      if (installed.contains(f)) return f;
-    }
-    const std::string_view last = std::end(kLabelFamilies)[-1];
-    return QString::fromUtf8(last.data(), static_cast<qsizetype>(last.size()));
-  }();
-  QFont font(family);
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(pixels);
-  font.setWeight(static_cast<QFont::Weight>(weight));
-  font.setItalic(italic);
-  return font;
 }
 
 // The toolkit's style, but for a menu bar that Alt alone does not enter.
@@ -190,25 +168,7 @@ QImage GameWindow::render() {
 
 void GameWindow::paintLabels(QPainter& p, const QRegion& where) {
   // The painter is in playfield pixels and scales the faces with the rest.
-  for (const LabelView& l : host_.labels(pixel_rect(where.boundingRect()), 1.0)) {
-    const QRect box = qrect(l.box);
-    if (!where.intersects(box)) continue;
-    const auto face =
-        std::make_tuple(static_cast<int>(std::lround(l.font_pixels)), l.weight, l.italic);
-    auto font = fonts_.find(face);
-    if (font == fonts_.end()) {
-      font = fonts_.emplace(face, label_font(std::get<0>(face), l.weight, l.italic)).first;
-    }
-    p.fillRect(box, Qt::black);
-    p.setFont(font->second);
-    p.setPen(qcolour(l.colour));
-    // The text stays inside its box, also where a glyph overhangs it.
-    p.save();
-    p.setClipRect(box, Qt::IntersectClip);
-    p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-               QString::fromUtf8(l.caption.data(), static_cast<qsizetype>(l.caption.size())));
-    p.restore();
-  }
+  paint_labels(p, host_.labels(pixel_rect(where.boundingRect()), 1.0), where, fonts_);
 }
 
 void GameWindow::painted() {

@@ -13,16 +13,15 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "host/host.h"
 #include "host/scale.h"
 #include "window/key_map.h"
 #include "window/keys_dialog.h"
+#include "window/label_painter.h"
 
 class QAction;
 class QCloseEvent;
@@ -161,7 +160,7 @@ class GameWindow : public QMainWindow {
   KeyMap keys_;
 
   // Each face the labels use (pixels, bold, italic), made once.
-  std::map<std::tuple<int, int, bool>, QFont> fonts_;  // by size, weight, italic
+  LabelFonts fonts_;
 
   // The host's frame as the toolkit's image.
   QImage frame_;
