@@ -63,12 +63,18 @@ MHD_Result send(HttpServer& server, MHD_Connection* c, HttpServer::Exchange& ex,
   MHD_Response* resp = MHD_create_response_from_buffer(
       r.body.size(), const_cast<char*>(r.body.data()), MHD_RESPMEM_MUST_COPY);
   if (resp == nullptr) return MHD_NO;
-  MHD_add_response_header(resp, "Content-Type", r.content_type.c_str());
+  if (!r.content_type.empty()) {
+    MHD_add_response_header(resp, "Content-Type", r.content_type.c_str());
+  }
   MHD_add_response_header(resp, "X-Content-Type-Options", "nosniff");
-  MHD_add_response_header(resp, "Cache-Control", "no-store");
+  bool cache = false, policy = false;
   for (const auto& [name, value] : r.headers) {
     MHD_add_response_header(resp, name.c_str(), value.c_str());
+    cache = cache || name == "Cache-Control";
+    policy = policy || name == "Content-Security-Policy";
   }
+  if (!cache) MHD_add_response_header(resp, "Cache-Control", "no-store");
+  if (!policy) MHD_add_response_header(resp, "Content-Security-Policy", kNothingPolicy);
   const MHD_Result ok = MHD_queue_response(c, static_cast<unsigned>(r.status), resp);
   MHD_destroy_response(resp);
   ex.answered = true;
@@ -112,6 +118,8 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
     }
     r.authorization = header(c, MHD_HTTP_HEADER_AUTHORIZATION);
     r.content_type = header(c, MHD_HTTP_HEADER_CONTENT_TYPE);
+    r.accept_encoding = header(c, MHD_HTTP_HEADER_ACCEPT_ENCODING);
+    r.if_none_match = header(c, MHD_HTTP_HEADER_IF_NONE_MATCH);
     if (const auto len = header(c, MHD_HTTP_HEADER_CONTENT_LENGTH)) {
       if (const auto v = parse_int(*len, 0, INT64_MAX)) r.content_length = *v;
     }

@@ -22,7 +22,7 @@ struct Request {
   std::string path;                                       // decoded, without the query
   std::map<std::string, std::string, std::less<>> query;  // decoded; a NUL in one is refused
   std::string address;                                    // the client's address, without its port
-  std::optional<std::string> authorization, content_type;
+  std::optional<std::string> authorization, content_type, accept_encoding, if_none_match;
   std::optional<std::uint64_t> content_length;
   std::string body;
 
@@ -32,6 +32,14 @@ struct Request {
   }
 };
 
+// The policy every answer of the server carries unless it says another:
+// nothing may be loaded, nothing may frame it.
+inline constexpr const char* kNothingPolicy =
+    "default-src 'none'; frame-ancestors 'none'; base-uri 'none'; form-action 'none'";
+
+// Every answer goes out with X-Content-Type-Options: nosniff, and with
+// Cache-Control: no-store and a Content-Security-Policy that allows nothing
+// unless its own headers give them.
 struct Response {
   int status = 200;
   std::string body;

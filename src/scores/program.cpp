@@ -20,6 +20,7 @@
 #include "scores/http.h"
 #include "scores/secrets.h"
 #include "scores/service.h"
+#include "scores/site.h"
 #include "scores/store.h"
 #include "scores/text.h"
 #include "sim/verify.h"
@@ -68,6 +69,9 @@ Server options:
   --ranked N             places counted for an entry's rank (default 10000;
                          past them the rank is null): a rank costs at most N
                          index entries, however large the table
+  --web DIR              serve the page's folder (./dev web builds it into
+                         build/web; ./dev scores gives it) beside the API: the
+                         game at /, the table at /scores, from one origin
   --quiet                no access log on standard error
 
 Files in the data folder (made at first start, mode 0600, never logged):
@@ -119,6 +123,7 @@ struct Options {
   std::string listen = "127.0.0.1:8080";
   std::optional<std::filesystem::path> data;
   std::optional<std::string> database;
+  std::optional<std::filesystem::path> web;
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2U, 16U);
   double rate = 20, burst = 200;
   unsigned timeout = 10, max_connections = 4096, per_address = 0, ranked = 10000;
@@ -154,6 +159,8 @@ Options parse(int argc, char** argv) {
       o.data = value();
     } else if (a == "--database") {
       o.database = value();
+    } else if (a == "--web" && o.command == "serve") {
+      o.web = value();
     } else if (a == "--threads") {
       o.threads = std::max(1U, parse_count(a, value(), 256));
     } else if (a == "--rate") {
@@ -228,6 +235,8 @@ int serve(const Options& o) {
   if (made) std::fprintf(stderr, "zorbin-scores: made a new admin token in %s\n", dir.c_str());
   std::unique_ptr<Store> store = open_store(o, dir);
   store->add_admin_token(sha256_hex(admin), wall_ms());
+  std::unique_ptr<Site> site;
+  if (o.web) site = std::make_unique<Site>(*o.web);
 
   ServiceOptions so;
   so.version = ZORBIN_VERSION;
@@ -256,7 +265,11 @@ int serve(const Options& o) {
   }
   HttpServer server(
       ho, [&](const Request& r) { return service.gate(r); },
-      [&](const Request& r) { return service.handle(r); }, log);
+      [&](const Request& r) {
+        if (site && !r.path.starts_with("/api/")) return site->answer(r);
+        return service.handle(r);
+      },
+      log);
 
   // SIGTERM and SIGINT end the server cleanly: every thread but this one
   // has them blocked, this one waits for them.

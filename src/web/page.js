@@ -14,7 +14,8 @@
 // built (page_script.cmake) into one closure, in this order: this one, the
 // program run, its clock and its set-up; screen.js, the drawing; input.js,
 // the keyboard and the touch controls; gamepads.js; recordings.js; menu.js;
-// start.js, the start-up.
+// table.js, the score table where zorbin-scores serves the page; start.js,
+// the start-up.
 //
 // ZorbinKeys (the form's key codes by name), ZorbinSources (the host's
 // sources of keys) and the rest of what the page reads of the wasm (the
@@ -113,6 +114,7 @@ function afterEvent() {
   if (fileButton.disabled) closeMenu();
   showTouchCommands(status);
   showReplay((status >> STATUS.replayShift) & STATUS.replayMask);
+  tableAfterEvent(status);
   paintChanges();
   rearm();
 }
@@ -172,4 +174,5 @@ function setUp() {
     },
   };
   start();
+  setUpTable();
 }
