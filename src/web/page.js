@@ -151,6 +151,7 @@ function setUp() {
   setUpTouch();
   setUpScreen();
   setUpPads();
+  setUpKeysPanel();
   window.zorbinPage = {
     stats,
     wakeArmed: () => wake !== 0,
