@@ -99,6 +99,7 @@ function endProgram() {
 
 // After anything reached the session: the menu, the screen, the next wake.
 function afterEvent() {
+  keepFinished();
   const status = _zw_status();
   if (status & STATUS.ended) {
     endProgram();
@@ -152,6 +153,7 @@ function setUp() {
   setUpScreen();
   setUpPads();
   setUpKeysPanel();
+  setUpGames();
   window.zorbinPage = {
     stats,
     wakeArmed: () => wake !== 0,

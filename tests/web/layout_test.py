@@ -14,7 +14,7 @@ off the screen; the touch controls are 48 CSS pixels at the least and
 larger on a tablet; the links fold behind Menu where they do not fit
 (Menu opening their list on the screen, each a finger's height), and a
 message of the status line shows; the key help shows only where there is
-a keyboard; the Keys panel lies within the screen, its
+a keyboard; the Keys and Games panels lie within the screen, their
 controls a finger's size, none cut or over another. Tab goes from
 control to control, each showing the focus, while the arrows still play
 and Tab reaches no game.
@@ -56,8 +56,8 @@ SIZES = ((320, 568), (390, 844), (568, 320), (640, 360), (844, 390), (820, 1180)
 # with the playfield: boxes in CSS pixels of the viewport.
 BOXES = """return (() => {
   const out = [];
-  const shown = '#file-button, #keys-open, #keys, #more, #link-items > a, #link-items > label, ' +
-                '#replay, #touch button';
+  const shown = '#file-button, #keys-open, #games-open, #keys, #more, #link-items > a, ' +
+                '#link-items > label, #replay, #touch button';
   for (const el of document.querySelectorAll(shown)) {
     const r = el.getBoundingClientRect();
     if (r.width <= 0 || r.height <= 0) continue;
@@ -129,9 +129,9 @@ def boxes_hold(what, v, message, read):
     return min(min(b["width"], b["height"]) for b in touch) if touch else None
 
 
-# Each panel opened (Keys): its box, its controls' boxes, whether it is
-# cut or scrolls sideways; then closed, and the game let go on if the
-# panel paused it.
+# Each panel opened (Keys, Games with a few games kept): its box, its
+# controls' boxes, whether it is cut or scrolls sideways; then closed, and
+# the game let go on if the panel paused it.
 PANEL = """return (() => {
   document.getElementById('%s-open').click();
   const panel = document.getElementById('%s-panel');
@@ -150,12 +150,15 @@ PANEL = """return (() => {
   if (window.zorbinPage.paused()) document.getElementById('pause').click();
   return out;
 })()"""
+GAMES = ("(() => { for (let k = 0; k < 4; ++k) localStorage.setItem('zorbin-game/' + "
+         "(1798000000000 + k * 86400000) + '/' + (123450 * k) + '/' + (k + 1) + '/' + "
+         "(k * 612345) + '/00000000000000' + k, 'x'); return 0; })()")
 
 
 def panels_hold(what, inner, read):
-    """The Keys panel within the screen, its controls within the panel, a
-    finger's size, apart."""
-    for name in ("keys",):
+    """The Keys and Games panels within the screen, their controls within
+    the panel, a finger's size, apart, the first game's too."""
+    for name in ("keys", "games"):
         v = read(PANEL % (name, name, name))
         w = "%s, the %s panel" % (what, name.capitalize())
         if not v["shown"] or not v["closed"]:
@@ -184,6 +187,7 @@ def sizes_hold(name, read, resize, touch, narrowest=0):
     """boxes_hold at every size of SIZES (those at least `narrowest` wide),
     with no message and with one; gives the touch controls' sizes."""
     sides = {}
+    read(GAMES)
     for message in (False, True):
         read(MESSAGE if message else "document.getElementById('replay').textContent = ''")
         for width, height in (s for s in SIZES if s[0] >= narrowest):
@@ -213,7 +217,7 @@ FOCUS = """return (() => {
           e === document.body || s.display !== 'none' && s.outlineStyle !== 'none' &&
           parseFloat(s.outlineWidth) >= 2];
 })()"""
-TAB_ORDER = ["file-button", "keys-open", "playfield", "save", "open",
+TAB_ORDER = ["file-button", "keys-open", "games-open", "playfield", "save", "open",
              "touch-toggle", "Full screen", "whole-scales"]
 
 
