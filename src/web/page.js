@@ -13,8 +13,9 @@
 // The script is made of files of one job each, joined when the page is
 // built (page_script.cmake) into one closure, in this order: this one, the
 // program run, its clock and its set-up; screen.js, the drawing; input.js,
-// the keyboard and the touch controls; gamepads.js; recordings.js; menu.js;
-// start.js, the start-up.
+// the keyboard and the touch controls; keys.js, the player's own keys;
+// gamepads.js; recordings.js; menu.js; games.js, the games kept in the
+// browser; start.js, the start-up.
 //
 // ZorbinKeys (the form's key codes by name), ZorbinSources (the host's
 // sources of keys) and the rest of what the page reads of the wasm (the
