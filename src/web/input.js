@@ -19,8 +19,10 @@ const SAME_KEY = new Map([[59, KEY.Semicolon], [61, KEY.Equal], [173, KEY.Minus]
 
 // --- Keys and focus ---
 
+// The form's code for a key event: the key's own code through the player's
+// keys (keys.js).
 function code(e) {
-  return SAME_KEY.get(e.keyCode) || e.keyCode;
+  return playerCode(SAME_KEY.get(e.keyCode) || e.keyCode);
 }
 
 // Whether a control other than the playfield has the focus and takes key c.

@@ -13,9 +13,10 @@
 // The script is made of files of one job each, joined when the page is
 // built (page_script.cmake) into one closure, in this order: this one, the
 // program run, its clock and its set-up; screen.js, the drawing; input.js,
-// the keyboard and the touch controls; gamepads.js; recordings.js; menu.js;
-// table.js, the score table where zorbin-scores serves the page; start.js,
-// the start-up.
+// the keyboard and the touch controls; keys.js, the player's own keys;
+// gamepads.js; recordings.js; menu.js; games.js, the games kept in the
+// browser; table.js, the score table where zorbin-scores serves the page;
+// start.js, the start-up.
 //
 // ZorbinKeys (the form's key codes by name), ZorbinSources (the host's
 // sources of keys) and the rest of what the page reads of the wasm (the
@@ -100,6 +101,7 @@ function endProgram() {
 
 // After anything reached the session: the menu, the screen, the next wake.
 function afterEvent() {
+  keepFinished();
   const status = _zw_status();
   if (status & STATUS.ended) {
     endProgram();
@@ -153,6 +155,8 @@ function setUp() {
   setUpTouch();
   setUpScreen();
   setUpPads();
+  setUpKeysPanel();
+  setUpGames();
   window.zorbinPage = {
     stats,
     wakeArmed: () => wake !== 0,

@@ -9,10 +9,16 @@
 // recording of the game so far, a zorbin-sim script that replays it. A
 // recording opened in the page is played at its own pace on a new program
 // run, as the window's --replay does; then the game is the player's.
+//
+// Each game played live (not a watched replay) is handed to the page at its
+// end by the host's keeper of games (host/game_keeper.h): the run's
+// recording up to that game's end with its closing lines, and the game's
+// own score, section and length, for the page to keep in the browser.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -22,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/game_keeper.h"
 #include "host/host.h"
 #include "host/scale.h"
 #include "recording/open_recording.h"
@@ -43,11 +50,29 @@ std::int32_t address(const void* p) {
 class WebGame {
  public:
   explicit WebGame(std::uint64_t seed)
-      : host_(seed, [this](std::string_view line) {
-          target_->append(line);
-          target_->push_back('\n');
+      : keeper_([this](FinishedGame g) { finished_.push_back(std::move(g)); }),
+        lines_(keeper_.sink([this](std::string_view line) {
+          text_.append(line);
+          text_.push_back('\n');
           return true;
-        }) {}
+        })),
+        host_(seed, [this](std::string_view line) {
+          // The closing lines of the game so far go aside; every other line
+          // through the keeper of games into the recording.
+          if (tail_) {
+            tail_->append(line);
+            tail_->push_back('\n');
+            return true;
+          }
+          return lines_(line);
+        }) {
+    keeper_.attach(host_);
+  }
+  WebGame(const WebGame&) = delete;
+  WebGame& operator=(const WebGame&) = delete;
+
+  // The games that ended and the page has not taken yet, oldest first.
+  std::deque<FinishedGame>& finished() { return finished_; }
 
   Host& host() { return host_; }
 
@@ -56,9 +81,9 @@ class WebGame {
   std::string recording() {
     if (host_.ended()) return text_;
     std::string tail;
-    target_ = &tail;
+    tail_ = &tail;
     host_.write_recording_end();
-    target_ = &text_;
+    tail_ = nullptr;
     return text_ + tail;
   }
 
@@ -87,8 +112,11 @@ class WebGame {
   const LabelOut* labels() const { return labels_.data(); }
 
  private:
-  std::string text_;  // the recording's lines so far
-  std::string* target_ = &text_;
+  std::string text_;             // the recording's lines so far
+  std::string* tail_ = nullptr;  // while taking the closing lines: where they go
+  std::deque<FinishedGame> finished_;
+  GameKeeper keeper_;
+  Recorder::Sink lines_;  // the keeper's sink, which passes each line on to text_
   Host host_;
   std::vector<DamageOut> damage_;
   std::vector<LabelOut> labels_;
@@ -97,6 +125,8 @@ class WebGame {
 std::unique_ptr<WebGame> game;
 // Text between the page and the game: a recording either way, a message.
 std::string text;
+// The summary of the finished game the page took last.
+GameSummary finished;
 
 // The host clock comes as a double from the page; whole milliseconds here.
 std::int64_t ms(double host_ms) { return host_ms > 0 ? static_cast<std::int64_t>(host_ms) : 0; }
@@ -277,6 +307,43 @@ EMSCRIPTEN_KEEPALIVE int zw_replay_failure() {
   const auto* failure = game ? &game->host().replay_failure() : nullptr;
   text = failure && *failure ? **failure : std::string();
   return zw_text_length();
+}
+
+// The finished games the page keeps: how many wait, oldest first.
+EMSCRIPTEN_KEEPALIVE int zw_finished_count() {
+  return game ? static_cast<int>(game->finished().size()) : 0;
+}
+
+// The oldest finished game waiting, taken: its recording into the text
+// buffer and its summary (zw_finished_*); returns the recording's length,
+// or -1 with why it could not be kept in the text buffer.
+EMSCRIPTEN_KEEPALIVE int zw_finished_take() {
+  if (!game || game->finished().empty()) return -1;
+  zorbin::FinishedGame g = std::move(game->finished().front());
+  game->finished().pop_front();
+  zorbin::finished = g.summary;
+  if (g.not_kept) {
+    text = std::move(*g.not_kept);
+    return -1;
+  }
+  text = std::move(g.recording);
+  return zw_text_length();
+}
+
+// The summary of the game zw_finished_take took, from the game itself.
+EMSCRIPTEN_KEEPALIVE double zw_finished_ended() {
+  return static_cast<double>(zorbin::finished.ended_ms);
+}
+EMSCRIPTEN_KEEPALIVE int zw_finished_score() { return zorbin::finished.score; }
+EMSCRIPTEN_KEEPALIVE int zw_finished_section() { return zorbin::finished.section; }
+EMSCRIPTEN_KEEPALIVE double zw_finished_length() {
+  return static_cast<double>(zorbin::finished.length_ms);
+}
+
+// The page goes (its tab closed, another page loaded): the host closes, so
+// a game in play ends and is handed over.
+EMSCRIPTEN_KEEPALIVE void zw_close(double host_ms) {
+  if (game && !game->host().ended()) game->host().close(ms(host_ms));
 }
 
 }  // extern "C"

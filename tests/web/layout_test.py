@@ -14,8 +14,10 @@ off the screen; the touch controls are 48 CSS pixels at the least and
 larger on a tablet; the links fold behind Menu where they do not fit
 (Menu opening their list on the screen, each a finger's height), and a
 message of the status line shows; the key help shows only where there is
-a keyboard. Tab goes from control to control, each showing the focus,
-while the arrows still play and Tab reaches no game.
+a keyboard; the Keys and Games panels lie within the screen, their
+controls a finger's size, none cut or over another. Tab goes from
+control to control, each showing the focus, while the arrows still play
+and Tab reaches no game.
 
     layout_test.py WEB-DIR SERVE-PY E2E-LOOK ZORBIN-SIM
 """
@@ -54,8 +56,8 @@ SIZES = ((320, 568), (390, 844), (568, 320), (640, 360), (844, 390), (820, 1180)
 # with the playfield: boxes in CSS pixels of the viewport.
 BOXES = """return (() => {
   const out = [];
-  const shown = '#file-button, #keys, #more, #link-items > a, #link-items > label, #replay, ' +
-                '#touch button';
+  const shown = '#file-button, #keys-open, #games-open, #keys, #more, #link-items > a, ' +
+                '#link-items > label, #replay, #touch button';
   for (const el of document.querySelectorAll(shown)) {
     const r = el.getBoundingClientRect();
     if (r.width <= 0 || r.height <= 0) continue;
@@ -127,10 +129,65 @@ def boxes_hold(what, v, message, read):
     return min(min(b["width"], b["height"]) for b in touch) if touch else None
 
 
+# Each panel opened (Keys, Games with a few games kept): its box, its
+# controls' boxes, whether it is cut or scrolls sideways; then closed, and
+# the game let go on if the panel paused it.
+PANEL = """return (() => {
+  document.getElementById('%s-open').click();
+  const panel = document.getElementById('%s-panel');
+  const box = (e) => { const r = e.getBoundingClientRect();
+                       return {x: r.left, y: r.top, width: r.width, height: r.height}; };
+  // The first game's controls of the list's.
+  const list = panel.querySelector('#games-list');
+  const controls = Array.from(panel.querySelectorAll('button, select'))
+      .filter((e) => !list || !list.contains(e) ||
+                     e.closest('.game') === list.querySelector('.game'))
+      .map((e) => Object.assign(box(e), {name: e.id || e.textContent}));
+  const out = {shown: !panel.hidden, panel: box(panel), controls,
+               sideways: [panel, list].some((e) => e && e.scrollWidth > e.clientWidth + 1)};
+  document.getElementById('%s-close').click();
+  out.closed = panel.hidden;
+  if (window.zorbinPage.paused()) document.getElementById('pause').click();
+  return out;
+})()"""
+GAMES = ("(() => { for (let k = 0; k < 4; ++k) localStorage.setItem('zorbin-game/' + "
+         "(1798000000000 + k * 86400000) + '/' + (123450 * k) + '/' + (k + 1) + '/' + "
+         "(k * 612345) + '/00000000000000' + k, 'x'); return 0; })()")
+
+
+def panels_hold(what, inner, read):
+    """The Keys and Games panels within the screen, their controls within
+    the panel, a finger's size, apart, the first game's too."""
+    for name in ("keys", "games"):
+        v = read(PANEL % (name, name, name))
+        w = "%s, the %s panel" % (what, name.capitalize())
+        if not v["shown"] or not v["closed"]:
+            fail("%s did not open and close: %s" % (w, v))
+        p = v["panel"]
+        if p["x"] < -0.01 or p["y"] < -0.01 or p["x"] + p["width"] > inner[0] + 0.01 or \
+                p["y"] + p["height"] > inner[1] + 0.01:
+            fail("%s %s is off the screen %s" % (w, p, inner))
+        if v["sideways"]:
+            fail("%s is cut at its side: %s" % (w, p))
+        controls = v["controls"]
+        if len(controls) != (7 if name == "keys" else 5):
+            fail("%s has the controls %s" % (w, [c["name"] for c in controls]))
+        for c in controls:
+            if overlap(c, p) < min(c["width"], c["height"]) - 0.5:
+                fail("%s: %s %s is not within the panel %s" % (w, c["name"], c, p))
+            if min(c["width"], c["height"]) < 48:
+                fail("%s: %s is under 48 CSS pixels: %s" % (w, c["name"], c))
+        for k, a in enumerate(controls):
+            for b in controls[k + 1:]:
+                if overlap(a, b) > 0.5:
+                    fail("%s: %s %s and %s %s overlap" % (w, a["name"], a, b["name"], b))
+
+
 def sizes_hold(name, read, resize, touch, narrowest=0):
     """boxes_hold at every size of SIZES (those at least `narrowest` wide),
     with no message and with one; gives the touch controls' sizes."""
     sides = {}
+    read(GAMES)
     for message in (False, True):
         read(MESSAGE if message else "document.getElementById('replay').textContent = ''")
         for width, height in (s for s in SIZES if s[0] >= narrowest):
@@ -144,6 +201,8 @@ def sizes_hold(name, read, resize, touch, narrowest=0):
             if not touch and not any(b["name"] == "keys" for b in v["boxes"]):
                 fail("%s: no key help with a keyboard" % what)
             sides[(width, height)] = boxes_hold(what, v, message, read)
+            if not message:
+                panels_hold(what, v["inner"], read)
     read("document.getElementById('replay').textContent = ''")
     return sides
 
@@ -158,8 +217,8 @@ FOCUS = """return (() => {
           e === document.body || s.display !== 'none' && s.outlineStyle !== 'none' &&
           parseFloat(s.outlineWidth) >= 2];
 })()"""
-TAB_ORDER = ["file-button", "playfield", "save", "open", "touch-toggle", "Full screen",
-             "whole-scales"]
+TAB_ORDER = ["file-button", "keys-open", "games-open", "playfield", "save", "open",
+             "touch-toggle", "Full screen", "whole-scales"]
 
 
 def tab_order(name, read, press):
