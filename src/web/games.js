@@ -149,7 +149,7 @@ function downloadGame(g) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
-function watchGame(g) {
+function watchKeptGame(g) {
   const script = gameScript(g);
   if (script === null) {
     gamesSay('That game is no longer kept.');
@@ -202,7 +202,7 @@ function showGames() {
     }
     const actions = row.appendChild(document.createElement('div'));
     actions.className = 'acts';
-    const acts = {Watch: watchGame, Download: downloadGame, Delete: deleteGame};
+    const acts = {Watch: watchKeptGame, Download: downloadGame, Delete: deleteGame};
     for (const label of Object.keys(acts)) {
       const b = actions.appendChild(document.createElement('button'));
       b.textContent = label;
