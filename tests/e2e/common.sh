@@ -86,6 +86,18 @@ until_seen() {
   return 1
 }
 
+# until_true TRIES COMMAND...: the command succeeds within TRIES tenths of a
+# second (tried that many times, a tenth of a second apart).
+until_true() {
+  local tries=$1 k
+  shift
+  for ((k = 0; k < tries; k++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # pixels X Y W H: the red, green and blue bytes of every pixel of the
 # playfield rectangle, row by row.
 pixels() {

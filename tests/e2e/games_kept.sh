@@ -25,16 +25,6 @@ stop_watchers() {
 }
 trap stop_watchers EXIT
 
-# until_true TRIES COMMAND...: the command succeeds within TRIES tenths of a second.
-until_true() {
-  local tries=$1 k
-  shift
-  for ((k = 0; k < tries; k++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 player_drawn() { [ "$(count red 500 421 34 17)" -gt 20 ]; }
 title_shown() { [ "$(count red 500 421 34 17)" -eq 0 ]; }
 kept() { find "$XDG_DATA_HOME/zorbin-remake/games" -name '*.zs' 2>/dev/null | sort; }

@@ -19,16 +19,6 @@ xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboar
 
 # windows_shown: how many windows of the program show (the File menu is one more).
 windows_shown() { xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | wc -l; }
-# until_true TRIES COMMAND...: the command succeeds within TRIES tenths of a second.
-until_true() {
-  local tries=$1 k
-  shift
-  for ((k = 0; k < tries; k++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 menu_shows() { [ "$(windows_shown)" -gt 1 ]; }
 menu_gone() { [ "$(windows_shown)" -eq 1 ]; }
 # The File item on the menu bar, a few pixels into it.

@@ -17,17 +17,6 @@ sim=$4
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 ms() { date +%s%3N; }
-# until_true TRIES COMMAND...: the command succeeds within TRIES tenths of a second.
-until_true() {
-  local tries=$1 k
-  shift
-  for ((k = 0; k < tries; k++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 e2e_start_x
 # No window manager runs here: this stands in for its minimising.
 "$iconify" >"$work/iconify.out" 2>&1 &
