@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "host/game_keeper.h"
 #include "host/host.h"
 #include "playfield/key_codes.h"
@@ -193,23 +194,6 @@ TEST_F(Folder, ThePruningKeepsTheNewestFiftyAndTheBestTwenty) {
     ASSERT_EQ(kept, expected) << "after game " << k;
   }
   EXPECT_EQ(files(store).size(), 50 + 9);  // 9 of the best are older than the 50 last
-}
-
-// Runs `f` with writes past `bytes` refused (EFBIG), as a full disk refuses them.
-template <class F>
-void with_file_size_limit(rlim_t bytes, F&& f) {
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  struct sigaction ignore {
-  }, before{};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &before), 0);
-  rlimit limited = old;
-  limited.rlim_cur = bytes;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  f();
-  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
-  EXPECT_EQ(sigaction(SIGXFSZ, &before, nullptr), 0);
 }
 
 TEST_F(Folder, AFullDiskLosesNoGameKeptBeforeAndSaysSo) {

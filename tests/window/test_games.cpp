@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "window/game_window.h"
 #include "window/games_dialog.h"
 #include "window/kept_games.h"
@@ -278,23 +279,6 @@ TEST_F(GamesTest, TheDialogPausesTheGameWatchesSavesAndDeletes) {
   dialog->reject();
   ASSERT_TRUE(QTest::qWaitFor([&] { return win->gamesDialog() == nullptr; }));
   EXPECT_TRUE(host->paused());
-}
-
-// Runs f with files limited to `bytes`, as on a disk that fills up.
-template <typename F>
-void with_file_size_limit(rlim_t bytes, F&& f) {
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  struct sigaction ignore {
-  }, before{};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &before), 0);
-  rlimit limited = old;
-  limited.rlim_cur = bytes;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  f();
-  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
-  EXPECT_EQ(sigaction(SIGXFSZ, &before, nullptr), 0);
 }
 
 TEST_F(GamesTest, AFullDiskLosesNoGameKeptBeforeAndTheTitleSaysSo) {
