@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scores/secrets.h"
 #include "scores/store.h"
 
 namespace zorbin::scores {
@@ -104,18 +105,6 @@ Entry entry_of(const pqxx::row& r) {
   e.hidden = r[16].as<int>() != 0;
   e.hidden_reason = r[17].as<std::string>();
   return e;
-}
-
-std::string hex(const std::string& bytes) {
-  constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    out += kHex[c >> 4];
-    out += kHex[c & 15];
-  }
-  return out;
 }
 
 std::string unhex(const std::string& text) {

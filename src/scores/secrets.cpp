@@ -16,6 +16,12 @@ namespace zorbin::scores {
 
 namespace {
 
+[[noreturn]] void fail(const std::filesystem::path& file, const char* what) {
+  throw std::runtime_error(file.string() + ": " + what + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
 std::string hex(std::string_view bytes) {
   constexpr char kHex[] = "0123456789abcdef";
   std::string out;
@@ -27,12 +33,6 @@ std::string hex(std::string_view bytes) {
   }
   return out;
 }
-
-[[noreturn]] void fail(const std::filesystem::path& file, const char* what) {
-  throw std::runtime_error(file.string() + ": " + what + ": " + std::strerror(errno));
-}
-
-}  // namespace
 
 std::string random_bytes(std::size_t n) {
   std::string out(n, '\0');

@@ -17,6 +17,8 @@ std::string random_hex(std::size_t n);
 // A random whole number below 2^53, so that every JSON reader holds it exactly.
 std::uint64_t random_below_2_53();
 
+// Bytes as lower-case hex digits, two a byte.
+std::string hex(std::string_view bytes);
 std::string sha256_hex(std::string_view data);
 std::string hmac_sha256(std::string_view key, std::string_view message);  // 32 raw bytes
 
