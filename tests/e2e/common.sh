@@ -181,6 +181,10 @@ standing() {
 }
 # dead: where the player lies dead (set C).
 dead() { look find Imgoma9 Imgoma10 Imgoma11 Imgoma12; }
+# stands_at X Y: the player stands at (X, Y), and nowhere else.
+stands_at() { [ "$(standing)" = "$1 $2" ]; }
+# player_drawn: the player's red head at his start place, after a screenshot.
+player_drawn() { [ "$(count red 500 421 34 17)" -gt 20 ]; }
 
 # e2e_close_game X11-CLOSE: the close button ends the program.
 e2e_close_game() {

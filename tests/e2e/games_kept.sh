@@ -25,7 +25,6 @@ stop_watchers() {
 }
 trap stop_watchers EXIT
 
-player_drawn() { [ "$(count red 500 421 34 17)" -gt 20 ]; }
 title_shown() { [ "$(count red 500 421 34 17)" -eq 0 ]; }
 kept() { find "$XDG_DATA_HOME/zorbin-remake/games" -name '*.zs' 2>/dev/null | sort; }
 one_kept() { [ "$(kept | wc -l)" -eq 1 ]; }

@@ -28,7 +28,6 @@ click_file() { xdotool mousemove --window "$window" 12 $((top / 2)) click 1; }
 # game only once the game takes keys).
 xdotool key alt
 xdotool key F2
-player_drawn() { [ "$(count red 500 421 34 17)" -gt 20 ]; }
 until_seen 100 player_drawn || fail "F2 after a tap of Alt did not start the game"
 menu_gone || fail "a tap of Alt opened a menu"
 

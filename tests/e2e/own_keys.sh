@@ -22,7 +22,6 @@ recording=$work/game.zs
 e2e_start_game "$game" --record "$recording"
 xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
 xdotool key F2
-stands_at() { [ "$(standing)" = "$1 $2" ]; }
 until_seen 100 stands_at 7500 6315 || fail "F2 did not show the player at (7500, 6315)"
 
 # left_of X / right_of X: he stands on the bottom floor left (right) of X.

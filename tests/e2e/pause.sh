@@ -26,7 +26,6 @@ recording=$work/game.zs
 e2e_start_game "$game" --record "$recording"
 xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
 xdotool key F2
-player_drawn() { [ "$(count red 500 421 34 17)" -gt 20 ]; }
 until_seen 100 player_drawn || fail "F2 did not start the game"
 
 # The host's cover over the middle of the playfield: "Paused" in yellow.

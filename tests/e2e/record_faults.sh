@@ -26,7 +26,6 @@ fail_fsync=$5
 # shellcheck source-path=SCRIPTDIR source=common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-stands_at() { [ "$(standing)" = "$1 $2" ]; }
 
 # wait_title WANT: the window's title reads WANT within 30 seconds.
 wait_title() {

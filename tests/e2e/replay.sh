@@ -35,7 +35,6 @@ sim=$4
 # shellcheck source-path=SCRIPTDIR source=common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-stands_at() { [ "$(standing)" = "$1 $2" ]; }
 someone_dead() { [ -n "$(dead)" ]; }
 
 # where: the one place the player stands, after a screenshot; fails when he

@@ -36,7 +36,6 @@ until_seen 100 girder_drawn || fail "no red girder at pixel (0, 121) of the play
 # F2 starts a game: the player (his red head) and the score line appear.
 xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
 xdotool key F2
-player_drawn() { [ "$(count red 500 421 34 17)" -gt 20 ]; }
 until_seen 50 player_drawn || fail "F2 did not show the player at his start place"
 [ "$(count white 8 0 180 50)" -gt 20 ] || fail "F2 did not show the score line"
 # The section banner waits for the first key.
