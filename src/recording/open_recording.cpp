@@ -13,8 +13,6 @@ namespace zorbin {
 namespace {
 
 constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
-constexpr const char* kTooLarge = "longer than the 16 MiB a recording may have";
-static_assert(kMaxRecordingBytes == std::uint64_t{16} << 20, "the message names the limit");
 
 class SharedTextSource final : public ByteSource {
  public:
@@ -117,7 +115,7 @@ class CheckingSource final : public BlockSource {
     total_ += block.size();
     if (total_ > kMaxRecordingBytes) {
       too_large_ = true;
-      why_ = kTooLarge;
+      why_ = kTooLargeMessage;
       return false;
     }
     blocks_.list.push_back({block.size(), hash_of(block)});
@@ -164,7 +162,7 @@ std::unique_ptr<ByteSource> RecordingText::bytes() {
 OpenedRecording open_recording(RecordingBytes& recording) {
   OpenedRecording opened;
   if (const auto size = recording.size(); size && *size > kMaxRecordingBytes) {
-    opened.refused = kTooLarge;
+    opened.refused = std::string(kTooLargeMessage);
     return opened;
   }
   auto first = recording.bytes();
@@ -176,7 +174,7 @@ OpenedRecording open_recording(RecordingBytes& recording) {
   ScriptReader check_reader(checking);
   const ScriptCheck check = check_script(check_reader);
   if (checking.too_large()) {
-    opened.refused = kTooLarge;
+    opened.refused = std::string(kTooLargeMessage);
     return opened;
   }
   if (check.error) {

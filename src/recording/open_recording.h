@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "recording/reader.h"
 
@@ -21,6 +22,9 @@ namespace zorbin {
 // The most a recording may have, as the page and the checker of recordings
 // take them.
 inline constexpr std::uint64_t kMaxRecordingBytes = std::uint64_t{16} << 20;
+// What a recording past that limit is told.
+inline constexpr std::string_view kTooLargeMessage = "longer than the 16 MiB a recording may have";
+static_assert(kMaxRecordingBytes == std::uint64_t{16} << 20, "the message names the limit");
 
 // Where a recording's bytes come from: a file (the window's, ReplayFile)
 // or text in memory (the page's).

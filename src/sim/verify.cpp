@@ -221,7 +221,7 @@ Verdict verify(ScriptReader& reader) {
 
 Verdict verify_recording(std::string_view text) {
   if (text.size() > kMaxRecordingBytes) {
-    return refused({}, 4, "longer than the 16 MiB a recording may have");
+    return refused({}, 4, std::string(kTooLargeMessage));
   }
   ViewSource source(text);
   ScriptReader reader(source);
