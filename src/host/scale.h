@@ -17,7 +17,9 @@
 //   the exact mix would be made in the game's memory and put on the canvas
 //   with putImageData, a copy of every changed place at the screen's size
 //   on every frame; from exact blocks the canvas's smoothing reaches one
-//   device pixel past an edge at most, as the exact mix does.
+//   device pixel past an edge at most, as the exact mix does. Where the
+//   frame changes it is drawn again in bands of whole rows, so that every
+//   row is smoothed from the same left edge as in a drawing of the whole.
 #pragma once
 
 #include <cstddef>

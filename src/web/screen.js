@@ -132,7 +132,29 @@ function paintChanges() {
     if (!view.whole) copyToBig(r[0], r[1], r[2], r[3]);
     rects.push(r);
   }
-  present(rects);
+  present(view.whole ? rects : bands(rects));
+}
+
+// Between whole scales a browser's smoothing can come out a shade
+// different for the same device pixel when it is drawn from a different
+// left edge (Firefox steps across a row in fixed point from where the
+// drawing starts). The changes are drawn there as bands of whole rows of
+// the playfield, one where rows meet or overlap, so that every row is
+// drawn from the playfield's left edge, as in a drawing of the whole.
+function bands(rects) {
+  const rows = rects.map((r) => [r[1], r[1] + r[3]]).sort((a, b) => a[0] - b[0]);
+  const out = [];
+  for (const row of rows) {
+    const top = row[0];
+    const bottom = row[1];
+    const last = out[out.length - 1];
+    if (last && top <= last[1] + last[3]) {
+      last[3] = Math.max(last[3], bottom - last[1]);
+    } else {
+      out.push([0, top, W, bottom - top]);
+    }
+  }
+  return out;
 }
 
 // Shows the frame and the labels where the rectangles say, or everywhere.
@@ -152,10 +174,10 @@ function present(rects) {
 
 // The pictures where these playfield pixels show, and nothing else. At a
 // whole scale they are blocks of whole device pixels. Between whole scales
-// the device pixels that reach into them (onCanvas) are drawn from `big`
-// under the same transform as the whole playfield, from a source a little
-// larger all round: each comes out as it would in a drawing of the whole,
-// its neighbours' colours blended in where it straddles an edge.
+// the device pixels that reach into them (onCanvas) are drawn from the
+// whole of `big` under the same transform as the whole playfield, clipped
+// to them: each comes out as it does in a drawing of the whole, its
+// neighbours' colours blended in where it straddles an edge.
 function drawPictures(x, y, w, h) {
   const s = view.scale;
   if (view.whole) {
@@ -165,11 +187,6 @@ function drawPictures(x, y, w, h) {
   }
   const [cx, cy, cw, ch] = onCanvas(x, y, w, h);
   const u = view.upscale;
-  const m = Math.ceil(2 / s) + 2;
-  const x0 = Math.max(0, x - m) * u;
-  const y0 = Math.max(0, y - m) * u;
-  const x1 = Math.min(W, x + w + m) * u;
-  const y1 = Math.min(H, y + h + m) * u;
   ctx.save();
   ctx.beginPath();
   ctx.rect(cx, cy, cw, ch);
@@ -177,7 +194,7 @@ function drawPictures(x, y, w, h) {
   ctx.setTransform(view.w / (W * u), 0, 0, view.h / (H * u), view.x, view.y);
   ctx.imageSmoothingEnabled = true;
   ctx.imageSmoothingQuality = 'low';
-  ctx.drawImage(big, x0, y0, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
+  ctx.drawImage(big, 0, 0);
   ctx.restore();
 }
 

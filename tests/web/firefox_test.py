@@ -71,7 +71,8 @@ with webcheck.Server(serve_py, web_dir) as server:
             fail("a key after F2 did not start play in Firefox")
         # While the game plays, the screen drawn only where it changed is
         # the screen drawn whole, at 1x and between whole scales.
-        for width, height in ((W, H + webcheck.MENU_BAR + webcheck.LINKS_BAR), (1000, 800)):
+        for width, height in ((W, H + webcheck.MENU_BAR + webcheck.LINKS_BAR), (1000, 800),
+                              (800, 649)):
             webcheck.firefox_viewport(m, width, height)
             fit = webcheck.expected_fit(*webcheck.area(width, height, 1))
             if not webcheck.until(30, 0.1, lambda: abs(
