@@ -2,8 +2,9 @@
 // tables and records the game itself uses, as a script the page loads
 // before its own: the form's key codes and the host's sources of keys by
 // name, the labels' families, the frame's size, the status word's bits, the menu's commands, the
-// replay's states, and where each field of the records the wasm lays out
-// in its memory stands (web/page_interface.h):
+// replay's states, the largest recording the page takes and what one past
+// it is told, and where each field of the records the wasm lays out in its
+// memory stands (web/page_interface.h):
 //
 //   zorbin-key-codes-js FILE
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include "host/frame.h"
 #include "host/input.h"
 #include "playfield/key_codes.h"
+#include "recording/open_recording.h"
 #include "web/page_interface.h"
 
 namespace {
@@ -41,6 +43,24 @@ std::string object(std::string_view name, std::initializer_list<Entry> entries) 
     comma = ", ";
   }
   return out + "});\n";
+}
+
+// `'text'`, with what a JavaScript string cannot hold as it is escaped.
+std::string js_string(std::string_view text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(c));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
 }
 
 template <typename Word>
@@ -104,11 +124,17 @@ int main(int argc, char** argv) {
   }
   out += "});\n";
 
+  // The largest recording the page plays, refused before it is read, with
+  // the words its replay would refuse it with.
+  out += "var ZorbinRecording = Object.freeze({maxBytes: " +
+         std::to_string(zorbin::kMaxRecordingBytes) +
+         ", tooLarge: " + js_string(zorbin::kTooLargeMessage) + "});\n";
+
   // The labels' families, in the order they are looked for.
   out += "var ZorbinLabelFamilies = Object.freeze([";
   comma = "";
   for (std::string_view family : zorbin::kLabelFamilies) {
-    out += comma + std::string("'") + std::string(family) + "'";
+    out += comma + js_string(family);
     comma = ", ";
   }
   out += "]);\n";

@@ -3,9 +3,6 @@
 
 const replayStatus = document.getElementById('replay');
 const fileInput = document.getElementById('file');
-// The largest recording the page plays; zorbin-sim and the window's
-// --replay read one of any size as it goes.
-const MAX_RECORDING = 16 * 1024 * 1024;
 
 function textOut(length) {
   const at = _zw_text_at();
@@ -34,22 +31,16 @@ function saveRecording(e) {
   if (!ended) canvas.focus();
 }
 
-// Two sizes to set side by side: in MiB, or in bytes where the rounded
-// figures would be the same.
-function sizes(n, m) {
-  const megabytes = (k) => (k / (1024 * 1024)).toFixed(1) + ' MiB';
-  return megabytes(n) === megabytes(m) ? [n + ' bytes', m + ' bytes'] : [megabytes(n), megabytes(m)];
-}
-
 // Plays a recording on a new program run, as the window's --replay does.
 // Whatever stops it is said in the status line, where each new try
 // begins with a clean line; the game on the screen plays on.
 async function playRecording(file) {
   replayStatus.textContent = '';
-  if (file.size > MAX_RECORDING) {
-    const [size, limit] = sizes(file.size, MAX_RECORDING);
-    say(file.name + ' is ' + size + ', larger than the ' + limit +
-        ' a recording may have here (zorbin-sim plays it)');
+  // A file past the largest recording a replay takes is refused before it
+  // is read, in the words the replay itself refuses it with
+  // (ZorbinRecording comes from the game's own limit and message).
+  if (file.size > ZorbinRecording.maxBytes) {
+    say(file.name + ': ' + ZorbinRecording.tooLarge);
     return;
   }
   let bytes;

@@ -5,8 +5,8 @@ opened from disk), from a copy of the built folder served on 127.0.0.1:
   - the one-line key help in the menu bar, which keeps its height;
   - the icon of the manifest is the player as the playfield shows him;
   - recordings given to "Play a recording...": a bad file says why in the
-    status line, and so does a file that cannot be read; a 20 MB file says it is larger than the page plays, and
-    the game plays on; a valid recording of 3 MB (thousands of waits)
+    status line, and so does a file that cannot be read; a 20 MB file is
+    refused in the words of the game's own checker, and the game plays on; a valid recording of 3 MB (thousands of waits)
     plays to its end; each try begins with a clean status line;
   - Exit shows no frame: the canvas is not displayed and no pixel of the
     game is left on the screen;
@@ -263,15 +263,21 @@ try:
     if "could not be read" not in status() or "bad.zs" in status():
         fail("the read error's message is not the status line alone: %r" % status())
 
-    # 20 MB: too large, said before it is read; the old message is gone.
+    # 20 MB: too large, said before it is read in the words the game's
+    # checker of recordings refuses it with; the old message is gone.
     big = os.path.join(work, "big.zs")
     with open(big, "wb") as f:
         f.write(b"wait 0\n" * (20 * 1024 * 1024 // 7 + 1))
+    checked = subprocess.run([sim, "--verify", big], capture_output=True, text=True)
+    if checked.returncode != 4 or not checked.stderr.strip():
+        fail("zorbin-sim --verify did not refuse the 20 MB file: %d %r" %
+             (checked.returncode, checked.stderr))
     give(big)
     wait_for("the 20 MB file gave no message of its own",
              "document.getElementById('replay').textContent.includes('big.zs')")
-    if "16.0 MiB" not in status() or "larger" not in status() or "gone.zs" in status():
-        fail("the 20 MB file's message does not state the limit: %r" % status())
+    if status() != "big.zs: " + checked.stderr.strip():
+        fail("the 20 MB file's message is not the checker's %r: %r" %
+             (checked.stderr.strip(), status()))
     if page("window.zorbinPage.ended()"):
         fail("the page ended on a file too large")
     plays()

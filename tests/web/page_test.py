@@ -23,8 +23,8 @@ with the game's pictures by the window's checker:
   - while the game plays, at whole scales and between them, the screen as
     the page drew it where the game changed it is the whole screen drawn
     afresh, byte for byte.
-  - a recording one byte past the page's limit says both sizes in bytes
-    (in MiB both would read 16.0); one of the limit's size is read;
+  - a recording one byte past the page's limit is refused in the words of
+    zorbin-sim --verify; one of the limit's size is read;
   - the page's head: a viewport that lets the user zoom, a description,
     and a maskable icon in the manifest, opaque, its drawing within the
     middle circle every system's shape keeps.
@@ -459,24 +459,31 @@ with webcheck.Server(serve_py, web_dir) as server:
                 webcheck.drawn_as_whole(page, "playing at %.3f-fold" % fit)
         webcheck.chromium_viewport(d, W, H + webcheck.MENU_BAR + webcheck.LINKS_BAR)
 
-        # A recording just past the page's limit: its size and the limit in
-        # bytes, where both would read 16.0 MiB; one of the limit's size is
-        # read (and refused for what is in it, not for its size).
+        # A recording just past the page's limit: refused in the words of
+        # zorbin-sim --verify; one of the limit's size is read (and refused
+        # for what is in it, not for its size).
         limit = 16 * 1024 * 1024
-        for size, says, not_says in (
-                (limit + 1, ["%d bytes" % (limit + 1), "larger than the %d bytes" % limit],
-                 ["MiB"]),
-                (limit, ["at-limit.zs: "], ["larger"])):
+        too_large = None
+        for size in (limit + 1, limit):
             name = "just-over.zs" if size > limit else "at-limit.zs"
             path = os.path.join(downloads, name)
             with open(path, "wb") as f:
                 f.truncate(size)
+            if too_large is None:
+                too_large = subprocess.run([sim, "--verify", path], capture_output=True,
+                                           text=True).stderr.strip()
+                if not too_large:
+                    fail("zorbin-sim --verify said nothing of a file past the limit")
             d.execute_cdp_cmd("DOM.setFileInputFiles",
                               {"files": [path], "objectId": node["result"]["objectId"]})
             if not webcheck.until(100, 0.1, lambda: name in replay.text):
                 fail("a file of %d bytes gave no message: %r" % (size, replay.text))
-            if any(w not in replay.text for w in says) or any(w in replay.text for w in not_says):
-                fail("a file of %d bytes: %r" % (size, replay.text))
+            if size > limit:
+                right = replay.text == name + ": " + too_large
+            else:
+                right = replay.text.startswith(name + ": ") and too_large not in replay.text
+            if not right:
+                fail("a file of %d bytes: %r (past the limit: %r)" % (size, replay.text, too_large))
 
         print("web: first frame %.0f ms after navigation; the title, F2, the jumps (%s), "
               "the steps to %d, the crouch, Stop, a new game, Exit and a new start, crisp "
