@@ -6,12 +6,6 @@
 // comes (so a SIGKILL in the middle leaves the list of what was answered).
 //
 //   scores_post_load PORT RECORDING COUNT CLIENTS IDS_FILE [TAG]
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -25,54 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "scores/loopback_http.h"
+
 namespace {
 
-struct Reply {
-  int status = 0;  // 0: no answer (the server is gone)
-  std::string body;
-};
-
-Reply post(int port, const std::string& target, const std::string& key, const std::string& body) {
-  Reply r;
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return r;
-  const int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  timeval tv{60, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(static_cast<std::uint16_t>(port));
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-    close(fd);
-    return r;
-  }
-  const std::string req = "POST " + target +
-                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                          "Content-Type: text/plain\r\nAuthorization: Bearer " +
-                          key + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-                          body;
-  std::size_t sent = 0;
-  while (sent < req.size()) {
-    const ssize_t n = send(fd, req.data() + sent, req.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;
-    sent += static_cast<std::size_t>(n);
-  }
-  std::string raw;
-  char buf[16384];
-  for (;;) {
-    const ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    raw.append(buf, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  if (raw.compare(0, 9, "HTTP/1.1 ") != 0) return r;
-  r.status = std::atoi(raw.c_str() + 9);
-  const auto head = raw.find("\r\n\r\n");
-  if (head != std::string::npos) r.body = raw.substr(head + 4);
-  return r;
-}
+using zorbin::scores::testing::Answer;
+using zorbin::scores::testing::post_as;
 
 long long field(const std::string& json, const char* name) {
   const auto p = json.find(std::string("\"") + name + "\":");
@@ -114,7 +66,7 @@ int main(int argc, char** argv) {
         std::string body = "# load " + tag + "." + std::to_string(k) + "\n";
         body += base;
         const auto t0 = std::chrono::steady_clock::now();
-        const Reply r = post(port, "/api/games?name=" + name, key, body);
+        const Answer r = post_as(port, "/api/games?name=" + name, key, body);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count();

@@ -1,8 +1,9 @@
 // The score server as its users meet it: the real zorbin-scores program
 // started on a free loopback port with a data folder of its own (on SQLite,
 // or on a PostgreSQL database of its own when the suite runs under
-// pg_virtualenv with ZORBIN_SCORES_POSTGRESQL=1), a plain HTTP client,
-// and real recordings made by the host the window and the page use.
+// pg_virtualenv with ZORBIN_SCORES_POSTGRESQL=1), the plain HTTP client of
+// loopback_http.h, and real recordings made by the host the window and the
+// page use.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,31 +17,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "loopback_http.h"
+
 namespace zorbin::scores::testing {
-
-// --- HTTP over loopback ---
-struct Answer {
-  int status = 0;                              // 0: no answer (the connection failed or timed out)
-  std::map<std::string, std::string> headers;  // names in lower case
-  std::string body;
-};
-
-// One request on a connection of its own (with a Content-Length, unless a
-// Transfer-Encoding header is given: then `body` is sent as it is), with a deadline for the whole
-// exchange (a generous one: a busy machine is slow, never this slow).
-Answer http(int port, const std::string& method, const std::string& target,
-            const std::string& body = "", const std::vector<std::string>& headers = {},
-            int deadline_s = 60);
-
-// A request as a player sends it: the key as a bearer token.
-Answer post_as(int port, const std::string& target, const std::string& key,
-               const std::string& body = "");
 
 // --- JSON answers, read as far as the tests need ---
 // The number or string after "field": in an object's text; nothing when absent.

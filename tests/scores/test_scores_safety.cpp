@@ -1,14 +1,13 @@
 // What keeps the score server up and its table whole: the body limit, the
 // rate limit, slow clients that never finish, SIGKILL at any moment, two
 // servers on one PostgreSQL, and the secrets in the data folder.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -78,13 +77,8 @@ TEST_F(Safety, SlowClientsDoNotBlockTheService) {
   auto server = start({"--timeout", "300", "--threads", "2", "--rate", "0"});
   std::vector<int> slow;
   for (int k = 0; k < 512; ++k) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<std::uint16_t>(server->port()));
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0) << k;
+    const int fd = connect_loopback(server->port());
+    ASSERT_GE(fd, 0) << k;
     const std::string part = "POST /api/games?name=Slow HTTP/1.1\r\nHost: x\r\nX-Slow: ";
     ASSERT_EQ(send(fd, part.data(), part.size(), MSG_NOSIGNAL), static_cast<ssize_t>(part.size()));
     slow.push_back(fd);
