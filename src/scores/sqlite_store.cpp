@@ -1,6 +1,7 @@
 // The table in one SQLite file: WAL, synchronous=FULL (a commit is on the
 // disk before it returns), one writing connection and a pool of reading
-// ones, migrations numbered by the file's user_version.
+// ones, the schema of schema.h in SQLite's types, migrations numbered by
+// the file's user_version.
 #include <sqlite3.h>
 
 #include <condition_variable>
@@ -9,74 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "scores/schema.h"
 #include "scores/store.h"
 
 namespace zorbin::scores {
 
 namespace {
-
-// Migration N (from 1) brings the file from user_version N - 1 to N; each
-// runs in a transaction of its own. Never edit one that has shipped: add
-// the next.
-const std::vector<std::string> kMigrations = {
-    R"sql(
-CREATE TABLE names (
-  name_key TEXT PRIMARY KEY,
-  name TEXT NOT NULL,
-  key_hash TEXT NOT NULL,
-  created_ms INTEGER NOT NULL,
-  barred INTEGER NOT NULL DEFAULT 0
-);
-CREATE TABLE seeds (
-  seed INTEGER NOT NULL PRIMARY KEY,
-  name_key TEXT NOT NULL,
-  issued_ms INTEGER NOT NULL,
-  used_by INTEGER
-);
-CREATE TABLE entries (
-  id INTEGER PRIMARY KEY,
-  hash TEXT NOT NULL UNIQUE,
-  name_key TEXT NOT NULL,
-  name TEXT NOT NULL,
-  score INTEGER NOT NULL,
-  order_score INTEGER NOT NULL,
-  section INTEGER NOT NULL,
-  game_ms INTEGER NOT NULL,
-  recording_ms INTEGER NOT NULL,
-  game INTEGER NOT NULL,
-  games INTEGER NOT NULL,
-  ended TEXT NOT NULL,
-  build TEXT,
-  seed TEXT NOT NULL,
-  tbl TEXT NOT NULL CHECK (tbl IN ('live', 'open')),
-  submitted_ms INTEGER NOT NULL,
-  proved_with TEXT NOT NULL,
-  hidden INTEGER NOT NULL DEFAULT 0,
-  hidden_reason TEXT NOT NULL DEFAULT ''
-);
-CREATE INDEX entries_order ON entries (tbl, order_score, game_ms, id) WHERE hidden = 0;
-CREATE INDEX entries_name ON entries (name_key);
-CREATE TABLE recordings (
-  entry_id INTEGER PRIMARY KEY REFERENCES entries (id),
-  body BLOB NOT NULL
-);
-CREATE TABLE admin_tokens (
-  hash TEXT PRIMARY KEY,
-  created_ms INTEGER NOT NULL
-);
-CREATE TABLE admin_log (
-  id INTEGER PRIMARY KEY,
-  at_ms INTEGER NOT NULL,
-  action TEXT NOT NULL,
-  target TEXT NOT NULL,
-  reason TEXT NOT NULL
-);
-)sql",
-};
-
-constexpr const char* kEntryColumns =
-    "id, hash, name, name_key, score, section, game_ms, recording_ms, game, games, ended, build, "
-    "seed, tbl, submitted_ms, proved_with, hidden, hidden_reason";
 
 class Db {
  public:
@@ -233,7 +172,7 @@ class Transaction {
 };
 
 std::string with_columns(const char* head, const char* tail) {
-  return std::string(head) + kEntryColumns + tail;
+  return std::string(head) + std::string(kEntryColumns) + tail;
 }
 
 class SqliteStore final : public Store {
@@ -510,6 +449,7 @@ class SqliteStore final : public Store {
   }
 
   void migrate() {
+    const std::vector<std::string> migrations = schema_migrations(kSqliteTypes);
     for (;;) {
       Transaction t(writer_);
       std::int64_t version = 0;
@@ -517,13 +457,13 @@ class SqliteStore final : public Store {
         Query q(writer_, "PRAGMA user_version");
         if (q.step()) version = q.i(0);
       }
-      if (version > static_cast<std::int64_t>(kMigrations.size())) {
+      if (version > static_cast<std::int64_t>(migrations.size())) {
         throw std::runtime_error(file_ + ": made by a newer zorbin-scores (schema " +
                                  std::to_string(version) + ", this one knows " +
-                                 std::to_string(kMigrations.size()) + ")");
+                                 std::to_string(migrations.size()) + ")");
       }
-      if (version == static_cast<std::int64_t>(kMigrations.size())) return;
-      writer_.exec(kMigrations[static_cast<std::size_t>(version)]);
+      if (version == static_cast<std::int64_t>(migrations.size())) return;
+      writer_.exec(migrations[static_cast<std::size_t>(version)]);
       writer_.exec("PRAGMA user_version = " + std::to_string(version + 1));
       t.commit();
     }

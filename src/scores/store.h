@@ -1,7 +1,7 @@
 // Where the table is kept: one interface, two databases (SQLite in the
-// data folder, PostgreSQL for several servers), the same schema and the
-// same answers. Every statement is parameterised; every write that a 201
-// answers is committed (and on SQLite synced) before the answer.
+// data folder, PostgreSQL for several servers), the one schema of schema.h
+// and the same answers. Every statement is parameterised; every write that
+// a 201 answers is committed (and on SQLite synced) before the answer.
 #pragma once
 
 #include <cstdint>
