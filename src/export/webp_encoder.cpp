@@ -11,11 +11,14 @@
 // the smallest kept. The frames are encoded on worker threads, a few ahead,
 // and written in their order; a frame the same as one encoded not long ago
 // (the dead player's blink, the lift going round) takes the bytes of that one.
+#include <pthread.h>
 #include <webp/encode.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -46,6 +49,8 @@ constexpr int kSmallArea = 5000;
 // Frames of up to this many pixels are kept to be found again, this many.
 constexpr int kRememberedArea = 16384;
 constexpr std::size_t kRemembered = 32;
+
+constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
 
 void put24(std::vector<std::uint8_t>& b, std::uint32_t v) {
   for (int i = 0; i < 3; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -169,8 +174,15 @@ Encoded encode_frame(const Rect& r) {
 // A few threads that run jobs in the order given.
 class Workers {
  public:
+  // The threads take none of the signals that end an export: its handler
+  // runs on the main thread, as it would without them.
   explicit Workers(unsigned n) {
+    sigset_t blocked, old;
+    sigemptyset(&blocked);
+    for (const int s : kEndingSignals) sigaddset(&blocked, s);
+    pthread_sigmask(SIG_BLOCK, &blocked, &old);
     for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { run(); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
   ~Workers() {
     {
