@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # zorbin-export's figures: a minute and an hour of random play to WebP
-# and to WebM: time, size and peak memory (the aim: a minute to WebP in at
-# most 2 s and 400 KB at 1x; the peak memory of an hour within 10 % of a
-# minute's).
+# and to WebM: time, CPU time, size and peak memory (the aim: a minute to
+# WebP in at most 2 s and 400 KB at 1x; the peak memory of an hour within
+# 10 % of a minute's).
 #
 #   bench/export_bench.sh ZORBIN_EXPORT RANDOM_RECORDING
 set -euo pipefail
@@ -15,14 +15,16 @@ trap 'rm -rf "$DIR"' EXIT
 
 # measure NAME RECORDING OUT: one line of figures.
 measure() {
-  /usr/bin/time -f '%e %M' -o "$DIR/time" "$EXPORT" "$2" "$DIR/$3" 2>/dev/null
-  read -r seconds kb <"$DIR/time"
+  /usr/bin/time -f '%e %U %S %M' -o "$DIR/time" "$EXPORT" "$2" "$DIR/$3" 2>/dev/null
+  read -r seconds user system kb <"$DIR/time"
   bytes=$(stat -c %s "$DIR/$3")
-  printf '%-22s %8.2f s %10d KB %8d KB peak\n' "$1" "$seconds" $((bytes / 1024)) "$kb"
+  cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
+  printf '%-22s %8.2f s (%6.2f s CPU) %10d KB %8d KB peak\n' "$1" "$seconds" "$cpu" \
+    $((bytes / 1024)) "$kb"
   echo "$seconds $bytes $kb" >"$DIR/$3.figures"
 }
 
-echo "zorbin-export (random play at 1x; time, size, peak resident memory)"
+echo "zorbin-export (random play at 1x; time, CPU time of all threads, size, peak resident memory)"
 measure "a minute to WebP" "$DIR/minute.zs" minute.webp
 measure "an hour to WebP" "$DIR/hour.zs" hour.webp
 measure "a minute to WebM" "$DIR/minute.zs" minute.webm

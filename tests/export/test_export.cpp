@@ -58,6 +58,7 @@ struct Decoded {
   std::int64_t total_ms = 0;
   int frames = 0;
   std::map<std::int64_t, QImage> at;  // the picture shown at each time asked for
+  std::vector<std::int64_t> starts;   // where each frame begins
 };
 
 // Decodes the animated WebP at `path`, keeping the pictures shown at `times`
@@ -81,6 +82,7 @@ Decoded decode(const fs::path& path, const std::vector<std::int64_t>& times) {
     int end = 0;
     if (!WebPAnimDecoderGetNext(decoder.get(), &pixels, &end)) break;
     ++d.frames;
+    d.starts.push_back(start);
     for (std::int64_t t : times) {
       if (t >= start && t < end) {
         d.at[t] = QImage(pixels, static_cast<int>(info.canvas_width),
@@ -129,13 +131,17 @@ std::map<std::int64_t, Shown> window_pictures(const std::string& text,
 }
 
 // How many pixels differ, and the first of them.
-std::string differences(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return "sizes differ";
+std::string differences(const QImage& a32, const QImage& b32) {
+  if (a32.size() != b32.size()) return "sizes differ";
+  const QImage a = a32.convertToFormat(QImage::Format_RGB32);
+  const QImage b = b32.convertToFormat(QImage::Format_RGB32);
   int n = 0;
   std::string first;
   for (int y = 0; y < a.height(); ++y) {
+    const auto* pa = reinterpret_cast<const std::uint32_t*>(a.constScanLine(y));
+    const auto* pb = reinterpret_cast<const std::uint32_t*>(b.constScanLine(y));
     for (int x = 0; x < a.width(); ++x) {
-      if ((a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff)) {
+      if (((pa[x] ^ pb[x]) & 0xffffff) != 0) {
         if (n++ == 0) first = " first at " + std::to_string(x) + "," + std::to_string(y);
       }
     }
@@ -147,16 +153,30 @@ TEST_F(ExportTest, EachFrameIsTheWindowsPictureAndTheDurationsAddUpToTheGame) {
   const RandomPlay play = random_play(25'000, 3);
   const fs::path recording = write("play.zs", play.text);
   ASSERT_EQ(run({recording.string(), (dir / "play.webp").string()}), 0);
-  // The first picture, the score and lives changing, the game over, the
-  // title and a new game; the last moment.
-  const std::vector<std::int64_t> times = {0, 3'141, 8'000, 12'345, 19'999, play.end_ms - 1};
+  // Where the frames begin, then every frame at its first and its last
+  // millisecond: the picture the window shows all that time, and a new
+  // picture at each frame's start. The game has lives lost (the dead
+  // player's blink repeats the same two frames), the game over, the title
+  // and a new game.
+  const std::vector<std::int64_t> starts = decode(dir / "play.webp", {}).starts;
+  std::vector<std::int64_t> times;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::int64_t end = i + 1 < starts.size() ? starts[i + 1] : play.end_ms;
+    times.push_back(starts[i]);
+    if (end - 1 > starts[i]) times.push_back(end - 1);
+  }
   const Decoded exported = decode(dir / "play.webp", times);
   EXPECT_EQ(exported.total_ms, play.end_ms);
-  EXPECT_GT(exported.frames, 100);
+  EXPECT_GT(exported.frames, 300);
   const auto shown = window_pictures(play.text, times);
   for (std::int64_t t : times) {
     ASSERT_TRUE(exported.at.count(t)) << "no frame at " << t << " ms";
-    EXPECT_EQ(differences(exported.at.at(t), shown.at(t).picture), "") << "at " << t << " ms";
+    ASSERT_EQ(differences(exported.at.at(t), shown.at(t).picture), "") << "at " << t << " ms";
+  }
+  // Each frame is a change of the picture: no two in a row are the same.
+  for (std::size_t i = 1; i < starts.size(); ++i) {
+    EXPECT_NE(differences(exported.at.at(starts[i]), exported.at.at(starts[i - 1])), "")
+        << "the frames at " << starts[i - 1] << " and " << starts[i] << " ms are the same";
   }
 }
 
