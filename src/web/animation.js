@@ -84,8 +84,13 @@ function replayFailed() {
 // The encoder in its worker: frames go in, their VP8L chunks come back.
 class Encoder {
   constructor() {
-    this.worker = new Worker('animation_worker.js');
+    try {
+      this.worker = new Worker('animation_worker.js');
+    } catch (e) {
+      throw new NoEncoder('the page cannot start a worker here');
+    }
     this.waiting = new Map();  // frame number -> its promise's resolve and reject
+    this.broken = null;        // why the encoder cannot go on, once it cannot
     this.worker.onmessage = (e) => {
       const w = this.waiting.get(e.data.k);
       if (!w) return;
@@ -102,12 +107,14 @@ class Encoder {
   }
 
   fail(error) {
+    if (!this.broken) this.broken = error;
     for (const w of this.waiting.values()) w.reject(error);
     this.waiting.clear();
   }
 
   // The frame's pixels (RGBA, w x h) as a VP8L chunk, in time.
   encode(k, w, h, pixels) {
+    if (this.broken) return Promise.reject(this.broken);
     return new Promise((resolve, reject) => {
       this.waiting.set(k, {resolve, reject});
       this.worker.postMessage({k, w, h, pixels}, [pixels.buffer]);

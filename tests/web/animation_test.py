@@ -10,7 +10,10 @@ Firefox, against zorbin-export's file of the same recording:
     pixel;
   - a game played while an animation is made: its clock goes on, a key
     held walks the player;
-  - Cancel: nothing is downloaded of it, and the next one is made whole.
+  - Cancel: nothing is downloaded of it, and the next one is made whole;
+  - where the browser writes no WebP (a copy of the page whose worker asks
+    for PNG), the page says so, gives the zorbin-export command and the
+    recording to download, and downloads no animation.
 
     animation_test.py WEB-DIR SERVE-PY ZORBIN-EXPORT
 """
@@ -100,6 +103,14 @@ def playfield_faults(page_frames, export_frames, boxes):
     for k in sorted({0, n // 3, n // 2, 2 * n // 3, n - 1}):
         a, b = page_frames[k][0], export_frames[k][0]
         wrong = [i for i in range(W * H) if mask[i] and a[3 * i:3 * i + 3] != b[3 * i:3 * i + 3]]
+        # The labels' fonts are the browser's, but a caption zorbin-export
+        # writes is written here too.
+        for x, y, w, h in boxes:
+            inside = [3 * (row * W + col) for row in range(max(0, y), min(H, y + h))
+                      for col in range(max(0, x), min(W, x + w))]
+            if any(b[i:i + 3] != b"\0\0\0" for i in inside) and \
+                    all(a[i:i + 3] == b"\0\0\0" for i in inside):
+                faults.append("frame %d: the label at (%d, %d) is blank" % (k, x, y))
         if wrong:
             i = wrong[0]
             faults.append("frame %d: %d pixels, the first at (%d, %d): %s, not %s" % (
@@ -230,7 +241,8 @@ def same_as_export(b, folder):
     start_game(b)
     x = player_x(b)
     b.key("Right", True)
-    b.until("the player did not walk", lambda: player_x(b) != x)
+    # A few seconds of walking: some tens of frames.
+    b.until("the player did not walk", lambda: player_x(b) != x and clock(recording(b)) >= 3000)
     b.key("Right", False)
     b.click("#file-menu [data-menu=stop]")
     b.until("Stop ended no game", lambda: "menu stop" in recording(b))
@@ -246,7 +258,7 @@ def same_as_export(b, folder):
     theirs = frames(export_data)
     if len(ours) != len(theirs):
         fail("%s: the animation has %d frames, zorbin-export's %d" % (b.name, len(ours), len(theirs)))
-    if len(ours) < 3:
+    if len(ours) < 20:
         fail("%s: a game of a walk and Stop made only %d frames" % (b.name, len(ours)))
     durations = ([d for _, d in ours], [d for _, d in theirs])
     if durations[0] != durations[1]:
@@ -333,6 +345,49 @@ def main(b, folder):
     cancel(b)
 
 
+def no_encoder(url):
+    """A browser whose canvas writes PNG where it is asked for WebP (as one
+    without a WebP encoder does), shown by a copy of the page whose worker
+    asks for PNG: the page says it cannot make the animation, gives the
+    command that does and the recording to download, and downloads no
+    animation."""
+    b = Chromium(url)
+    try:
+        start_game(b)
+        b.click("#file-menu [data-menu=stop]")
+        b.until("Stop ended no game", lambda: "menu stop" in recording(b))
+        b.click("#file-menu [data-menu=exit]")
+        b.until("Exit did not end the program", lambda: b.run("window.zorbinPage.ended()"))
+        script = recording(b)
+        b.click("#save-animation")
+        note = b.until("the page said nothing of the missing encoder", lambda: b.run(
+            "(() => { const n = document.getElementById('animation-note');"
+            " return !n.hidden && n.textContent; })()"))
+        command = b.run("document.querySelector('#animation-note code').textContent").split()
+        if len(command) != 3 or command[0] != "zorbin-export" or not command[1].endswith(".zs") \
+                or command[2] != command[1][:-3] + ".webp":
+            fail("Chromium without WebP: the command given is %r (%s)" % (" ".join(command), note))
+        if "image/png" not in box(b)["text"]:
+            fail("Chromium without WebP: the page does not say why: %s" % box(b)["text"])
+        b.click("#animation-note a")
+        zs = b.until("the recording was not downloaded", lambda: (lambda f: f if f and not glob.glob(
+            os.path.join(b.downloads, "*.crdownload")) else None)(
+                glob.glob(os.path.join(b.downloads, "*.zs"))))
+        if [os.path.basename(f) for f in zs] != [command[1]]:
+            fail("Chromium without WebP: downloaded %s, not %s" % (zs, command[1]))
+        with open(zs[0]) as f:
+            if f.read() != script:
+                fail("Chromium without WebP: the recording downloaded is not the game's")
+        if webp_files(b.downloads):
+            fail("Chromium without WebP: an animation was downloaded")
+        b.click("#animation-close")
+        if box(b)["shown"]:
+            fail("Chromium without WebP: Close left the box")
+        print("web: Chromium without WebP: %s" % note)
+    finally:
+        b.quit()
+
+
 def run(kind, url):
     folder = tempfile.mkdtemp()
     b = kind(url)
@@ -346,4 +401,20 @@ def run(kind, url):
 with webcheck.Server(serve_py, web_dir) as server:
     for kind in (Chromium, Firefox):
         run(kind, server.url)
+pngs = tempfile.mkdtemp()
+try:
+    site = os.path.join(pngs, "web")
+    shutil.copytree(web_dir, site)
+    worker = os.path.join(site, "animation_worker.js")
+    with open(worker) as f:
+        code = f.read()
+    asked = "{type: 'image/webp', quality: 1}"
+    if asked not in code:
+        fail("the worker does not ask for %s" % asked)
+    with open(worker, "w") as f:
+        f.write(code.replace(asked, "{type: 'image/png'}"))
+    with webcheck.Server(serve_py, site) as server:
+        no_encoder(server.url)
+finally:
+    shutil.rmtree(pngs, ignore_errors=True)
 print("web: the page's animations are zorbin-export's")
