@@ -15,7 +15,7 @@
 // browser has no such encoder, the page says so and gives the command that
 // makes the file from the recording, and the recording.
 
-const animationLink = document.getElementById('save-animation');
+const animationItem = document.getElementById('save-animation');
 const animationBox = document.getElementById('animation');
 const animationBar = document.getElementById('animation-bar');
 const animationText = document.getElementById('animation-text');
@@ -362,7 +362,7 @@ async function saveAnimation() {
   animationNote.hidden = true;
   animationClose.textContent = 'Cancel';
   animationBox.hidden = false;
-  animationLink.setAttribute('aria-disabled', 'true');
+  busy(true);
   if (!ended) canvas.focus();
   try {
     job.encoder = new Encoder();
@@ -418,13 +418,20 @@ function closeAnimation() {
     closeApart(job);
   }
   animationBox.hidden = true;
-  animationLink.removeAttribute('aria-disabled');
+  busy(false);
   if (!ended) canvas.focus();
 }
 
+// File's Download as animation is disabled while one is made.
+function busy(on) {
+  if (on) animationItem.dataset.busy = '1';
+  else delete animationItem.dataset.busy;
+  animationItem.classList.toggle('disabled', on);
+  animationItem.setAttribute('aria-disabled', String(on));
+}
+
 function setUpAnimation() {
-  animationLink.addEventListener('click', (e) => {
-    e.preventDefault();
+  animationItem.addEventListener('activate', () => {
     saveAnimation().catch((err) => say('The animation could not be made: ' + err));
   });
   animationClose.addEventListener('click', closeAnimation);

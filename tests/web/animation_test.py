@@ -2,8 +2,8 @@
 """The game saved as an animation in the page, in headless Chromium and
 Firefox, against zorbin-export's file of the same recording:
 
-  - a short game played, stopped and the program ended with Exit, then
-    "Download as animation": the file downloaded is an animated WebP that
+  - a short game played, stopped and paused (its recording then stands
+    still), then File -> Download as animation: the file downloaded is an animated WebP that
     Pillow reads, with as many frames and as long in all as zorbin-export's
     of the page's recording, and the playfield of its frames, outside the
     label boxes (whose fonts are the browser's), zorbin-export's pixel for
@@ -162,7 +162,7 @@ class Chromium(Browser):
 
 
 # WebDriver's codes of the keys the checks press.
-WEBDRIVER_KEYS = {"F2": "\ue032", "Right": "\ue014", "Up": "\ue013"}
+WEBDRIVER_KEYS = {"F2": "\ue032", "Right": "\ue014", "P": "p"}
 
 
 class Firefox(Browser):
@@ -218,10 +218,21 @@ def player_x(b):
                     if l.startswith("expect playerx ")))
 
 
+def lines(b, line):
+    return recording(b).splitlines().count(line)
+
+
 def start_game(b):
+    n = lines(b, "menu start")
     b.key("F2", True)
     b.key("F2", False)
-    b.until("F2 started no game", lambda: "menu start" in recording(b))
+    b.until("F2 started no game", lambda: lines(b, "menu start") > n)
+
+
+def stop_game(b):
+    n = lines(b, "menu stop")
+    b.click("#file-menu [data-menu=stop]")
+    b.until("Stop ended no game", lambda: lines(b, "menu stop") > n)
 
 
 def saved(b, count):
@@ -236,6 +247,15 @@ def saved(b, count):
         return f.read()
 
 
+def paused(b):
+    """The game paused: its recording, which stays as it is while paused
+    (the wait to now is the game's time, which stands still)."""
+    b.key("P", True)
+    b.key("P", False)
+    b.until("P did not pause the game", lambda: b.run("window.zorbinPage.paused()"))
+    return recording(b)
+
+
 def same_as_export(b, folder):
     """A short game, then Exit, saved as an animation: zorbin-export's."""
     start_game(b)
@@ -244,13 +264,12 @@ def same_as_export(b, folder):
     # A few seconds of walking: some tens of frames.
     b.until("the player did not walk", lambda: player_x(b) != x and clock(recording(b)) >= 3000)
     b.key("Right", False)
-    b.click("#file-menu [data-menu=stop]")
-    b.until("Stop ended no game", lambda: "menu stop" in recording(b))
-    b.click("#file-menu [data-menu=exit]")
-    b.until("Exit did not end the program", lambda: b.run("window.zorbinPage.ended()"))
-    script = recording(b)
+    stop_game(b)
+    script = paused(b)
     b.click("#save-animation")
     data = saved(b, 1)
+    if recording(b) != script:
+        fail("%s: the paused game's recording changed" % b.name)
     if box(b)["shown"]:
         fail("%s: the progress box stays after the animation was saved: %s" % (b.name, box(b)["text"]))
     ours = frames(data)
@@ -292,14 +311,14 @@ def play_goes_on(b):
     """A long game, then a new one in play while the program run is saved
     as an animation: meanwhile the game's clock goes on and a key walks the
     player."""
-    b.click("#again")
-    b.until("the program did not start again", lambda: not b.run("window.zorbinPage.ended()"))
+    b.key("P", True)
+    b.key("P", False)
+    b.until("P did not let the game go on", lambda: not b.run("window.zorbinPage.paused()"))
     start_game(b)
     b.key("Right", True)
     b.until("the first game did not run", lambda: clock(recording(b)) >= WALK_MS)
     b.key("Right", False)
-    b.click("#file-menu [data-menu=stop]")
-    b.until("Stop ended no game", lambda: "menu stop" in recording(b))
+    stop_game(b)
     start_game(b)
     x = player_x(b)
     b.slow(True)
@@ -331,8 +350,8 @@ def cancel(b):
     b.click("#animation-close")
     if box(b)["shown"] or made(b):
         fail("%s: Cancel left %s" % (b.name, "the box" if box(b)["shown"] else "an animation"))
-    if b.run("document.getElementById('save-animation').hasAttribute('aria-disabled')"):
-        fail("%s: after Cancel the link stays disabled" % b.name)
+    if b.run("document.getElementById('save-animation').classList.contains('disabled')"):
+        fail("%s: after Cancel the menu's item stays disabled" % b.name)
     b.slow(False)
     b.click("#save-animation")
     # Had the cancelled one gone on, it would be downloaded first, as a third.
@@ -354,11 +373,8 @@ def no_encoder(url):
     b = Chromium(url)
     try:
         start_game(b)
-        b.click("#file-menu [data-menu=stop]")
-        b.until("Stop ended no game", lambda: "menu stop" in recording(b))
-        b.click("#file-menu [data-menu=exit]")
-        b.until("Exit did not end the program", lambda: b.run("window.zorbinPage.ended()"))
-        script = recording(b)
+        stop_game(b)
+        script = paused(b)
         b.click("#save-animation")
         note = b.until("the page said nothing of the missing encoder", lambda: b.run(
             "(() => { const n = document.getElementById('animation-note');"
