@@ -14,8 +14,8 @@
 // built (page_script.cmake) into one closure, in this order: this one, the
 // program run, its clock and its set-up; screen.js, the drawing; input.js,
 // the keyboard and the touch controls; keys.js, the player's own keys;
-// gamepads.js; recordings.js; menu.js; games.js, the games kept in the
-// browser; table.js, the score table where zorbin-scores serves the page;
+// gamepads.js; recordings.js; menu.js; animation.js, the game saved as an
+// animation; games.js, the games kept in the browser; table.js, the score table where zorbin-scores serves the page;
 // start.js, the start-up.
 //
 // ZorbinKeys (the form's key codes by name), ZorbinSources (the host's
@@ -157,6 +157,7 @@ function setUp() {
   setUpPads();
   setUpKeysPanel();
   setUpGames();
+  setUpAnimation();
   window.zorbinPage = {
     stats,
     wakeArmed: () => wake !== 0,

@@ -205,11 +205,10 @@ function meets(r, x, y, w, h) {
 // Each label as a picture of its own, made again only when its caption,
 // colour, face or size on the screen changes: an opaque black box with
 // the caption left and top in it, cut at the box's edges.
-const labelPictures = [];
-function labelPicture(k, key, bw, bh, font, colour, caption) {
-  let p = labelPictures[k];
+function labelPicture(pictures, k, key, bw, bh, font, colour, caption) {
+  let p = pictures[k];
   if (p && p.key === key) return p.canvas;
-  if (!p) p = labelPictures[k] = {key: '', canvas: document.createElement('canvas')};
+  if (!p) p = pictures[k] = {key: '', canvas: document.createElement('canvas')};
   p.key = key;
   const c = p.canvas;
   c.width = Math.max(1, bw);
@@ -234,32 +233,42 @@ function labelPicture(k, key, bw, bh, font, colour, caption) {
 // is installed, the browser's sans-serif where none is.
 const LABEL_FACES = ZorbinLabelFamilies.map((f) => '"' + f + '"').concat(['sans-serif']).join(', ');
 
-// The labels over the pictures, where the rectangles say or all of them.
-function drawLabels(rects) {
-  const n = _zw_list_labels(view.scale);
+// Where labels go: a canvas, the playfield's place on it (as `view`), the
+// game whose labels they are (its list of them for a scale, and where the
+// list is) and their pictures made so far. The game's on the screen:
+const screenLabels = {ctx, view, list: (scale) => _zw_list_labels(scale), at: () => _zw_labels(),
+                      pictures: []};
+
+// The labels over the pictures, where the rectangles say or all of them;
+// returns how many labels there are. On the screen unless `on` says where.
+function drawLabels(rects, on) {
+  if (!on) on = screenLabels;
+  const place = on.view;
+  const n = on.list(place.scale);
   const L = ZorbinLabel;
-  labelPictures.length = Math.min(labelPictures.length, n);
-  const s = view.scale;
+  on.pictures.length = Math.min(on.pictures.length, n);
+  const s = place.scale;
   // Between whole scales the pictures reach two device pixels past their
   // rectangles: a label beside one is drawn again too.
-  const m = view.whole ? 0 : Math.ceil(2 / s);
-  for (let k = 0, base = _zw_labels() >> 2; k < n; k++, base += L.words) {
+  const m = place.whole ? 0 : Math.ceil(2 / s);
+  for (let k = 0, base = on.at() >> 2; k < n; k++, base += L.words) {
     const [x, y, w, h, rgb, weight, italic, at, length] =
         [L.x, L.y, L.width, L.height, L.rgb, L.weight, L.italic, L.caption, L.captionLength]
             .map((field) => HEAP32[base + field]);
     if (rects && !rects.some((r) => meets(r, x - m, y - m, w + 2 * m, h + 2 * m))) continue;
     const px = HEAPF32[base + L.fontPixels];
-    const bx = Math.round(view.x + x * s);
-    const by = Math.round(view.y + y * s);
-    const bw = Math.round(view.x + (x + w) * s) - bx;
-    const bh = Math.round(view.y + (y + h) * s) - by;
+    const bx = Math.round(place.x + x * s);
+    const by = Math.round(place.y + y * s);
+    const bw = Math.round(place.x + (x + w) * s) - bx;
+    const bh = Math.round(place.y + (y + h) * s) - by;
     if (bw <= 0 || bh <= 0) continue;
     const font = (italic ? 'italic ' : '') + weight + ' ' + px + 'px ' + LABEL_FACES;
     const colour = '#' + rgb.toString(16).padStart(6, '0');
     const caption = decoder.decode(HEAPU8.subarray(at, at + length));
     const key = [bw, bh, font, colour, caption].join('\n');
-    ctx.drawImage(labelPicture(k, key, bw, bh, font, colour, caption), bx, by);
+    on.ctx.drawImage(labelPicture(on.pictures, k, key, bw, bh, font, colour, caption), bx, by);
   }
+  return n;
 }
 
 let remeasure = false;

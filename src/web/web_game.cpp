@@ -14,6 +14,10 @@
 // end by the host's keeper of games (host/game_keeper.h): the run's
 // recording up to that game's end with its closing lines, and the game's
 // own score, section and length, for the page to keep in the browser.
+//
+// A recording can also be replayed apart (zw_apart_*), on a host of its own
+// that the page steps a little at a time, reading its frame and labels to
+// make an animation of it, while the game in play goes on untouched.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -45,6 +49,39 @@ using page::PlaceOut;
 std::int32_t address(const void* p) {
   return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(p));
 }
+
+// What the page reads of a host to show it, laid out in the records it
+// reads (page_interface.h): where the frame changed, the labels.
+class Shown {
+ public:
+  // The places where the frame changed; returns how many (at damage()).
+  int take_damage(Host& host) {
+    damage_.clear();
+    for (const PixelRect& r : host.take_damage()) {
+      damage_.push_back({r.x, r.y, r.width, r.height});
+    }
+    return static_cast<int>(damage_.size());
+  }
+  const DamageOut* damage() const { return damage_.data(); }
+
+  // The visible labels in drawing order, their faces for `scale` device
+  // pixels a playfield pixel; returns how many (at labels()).
+  int list_labels(Host& host, double scale) {
+    labels_.clear();
+    for (const LabelView& l : host.labels(kPlayfieldRect, scale)) {
+      labels_.push_back({l.box.x, l.box.y, l.box.width, l.box.height,
+                         (l.colour.r << 16) | (l.colour.g << 8) | l.colour.b,
+                         static_cast<float>(l.font_pixels), l.weight, l.italic,
+                         address(l.caption.data()), static_cast<std::int32_t>(l.caption.size())});
+    }
+    return static_cast<int>(labels_.size());
+  }
+  const LabelOut* labels() const { return labels_.data(); }
+
+ private:
+  std::vector<DamageOut> damage_;
+  std::vector<LabelOut> labels_;
+};
 
 // A program run of the page: the host, and the recording it writes.
 class WebGame {
@@ -87,29 +124,11 @@ class WebGame {
     return text_ + tail;
   }
 
-  // The places where the frame changed; returns how many (at damage()).
-  int take_damage() {
-    damage_.clear();
-    for (const PixelRect& r : host_.take_damage()) {
-      damage_.push_back({r.x, r.y, r.width, r.height});
-    }
-    return static_cast<int>(damage_.size());
-  }
-  const DamageOut* damage() const { return damage_.data(); }
-
-  // The visible labels in drawing order, their faces for `scale` device
-  // pixels a playfield pixel; returns how many (at labels()).
-  int list_labels(double scale) {
-    labels_.clear();
-    for (const LabelView& l : host_.labels(kPlayfieldRect, scale)) {
-      labels_.push_back({l.box.x, l.box.y, l.box.width, l.box.height,
-                         (l.colour.r << 16) | (l.colour.g << 8) | l.colour.b,
-                         static_cast<float>(l.font_pixels), l.weight, l.italic,
-                         address(l.caption.data()), static_cast<std::int32_t>(l.caption.size())});
-    }
-    return static_cast<int>(labels_.size());
-  }
-  const LabelOut* labels() const { return labels_.data(); }
+  // What the page shows of it.
+  int take_damage() { return shown_.take_damage(host_); }
+  const DamageOut* damage() const { return shown_.damage(); }
+  int list_labels(double scale) { return shown_.list_labels(host_, scale); }
+  const LabelOut* labels() const { return shown_.labels(); }
 
  private:
   std::string text_;             // the recording's lines so far
@@ -118,11 +137,45 @@ class WebGame {
   GameKeeper keeper_;
   Recorder::Sink lines_;  // the keeper's sink, which passes each line on to text_
   Host host_;
-  std::vector<DamageOut> damage_;
-  std::vector<LabelOut> labels_;
+  Shown shown_;
 };
 
 std::unique_ptr<WebGame> game;
+
+// A recording replayed apart from the game in play, for an animation of
+// it: a host of its own made at the recording's seed, stepped from wake to
+// wake as zorbin-export steps it, its frame and labels for the page to draw.
+// The game in play is not touched.
+class Replayed {
+ public:
+  explicit Replayed(OpenedRecording opened) : host_(opened.seed) {
+    host_.play(std::move(opened.script), 0);
+  }
+  Replayed(const Replayed&) = delete;
+  Replayed& operator=(const Replayed&) = delete;
+
+  // Steps to the next wake; false, the step not taken or its picture not
+  // to show, once the replay is over.
+  bool step() {
+    if (host_.replay_state() != ReplayState::Playing) return false;
+    const auto wake = host_.next_wake();
+    if (!wake) return false;
+    now_ = std::max(now_, *wake);
+    host_.advance_to(now_);
+    return host_.replay_state() == ReplayState::Playing;
+  }
+  std::int64_t now() const { return now_; }
+
+  Host& host() { return host_; }
+  Shown& shown() { return shown_; }
+
+ private:
+  Host host_;
+  Shown shown_;
+  std::int64_t now_ = 0;
+};
+
+std::unique_ptr<Replayed> replayed;
 // Text between the page and the game: a recording either way, a message.
 std::string text;
 // The summary of the finished game the page took last.
@@ -143,6 +196,7 @@ bool source_of(int k, InputSource& source) {
 
 using zorbin::game;
 using zorbin::ms;
+using zorbin::replayed;
 using zorbin::text;
 
 extern "C" {
@@ -345,5 +399,64 @@ EMSCRIPTEN_KEEPALIVE double zw_finished_length() {
 EMSCRIPTEN_KEEPALIVE void zw_close(double host_ms) {
   if (game && !game->host().ended()) game->host().close(ms(host_ms));
 }
+
+// --- A recording replayed apart, for an animation of it ---
+
+// Opens the recording in the text buffer to replay apart from the game in
+// play, at its host clock 0. Returns 1, or 0 with the reason in the text
+// buffer when it is no recording to play.
+EMSCRIPTEN_KEEPALIVE int zw_apart_open() {
+  replayed.reset();
+  try {
+    zorbin::RecordingText recording(std::exchange(text, std::string()));
+    zorbin::OpenedRecording opened = zorbin::open_recording(recording);
+    if (opened.refused) {
+      text = *opened.refused;
+      return 0;
+    }
+    replayed = std::make_unique<zorbin::Replayed>(std::move(opened));
+    return 1;
+  } catch (const std::bad_alloc&) {
+    text = "there is not enough memory to play it";
+  } catch (const std::exception& e) {
+    text = e.what();
+  }
+  return 0;
+}
+
+// Steps the replay to its next wake: 1 when it plays on (its picture then
+// to show), 0 once it is over.
+EMSCRIPTEN_KEEPALIVE int zw_apart_step() { return replayed && replayed->step() ? 1 : 0; }
+// Its host clock, and its replay's state (ZorbinReplay).
+EMSCRIPTEN_KEEPALIVE double zw_apart_now() {
+  return replayed ? static_cast<double>(replayed->now()) : 0.0;
+}
+EMSCRIPTEN_KEEPALIVE int zw_apart_state() {
+  return replayed ? static_cast<int>(replayed->host().replay_state()) : 0;
+}
+// Why it stopped short, into the text buffer.
+EMSCRIPTEN_KEEPALIVE int zw_apart_failure() {
+  const auto* failure = replayed ? &replayed->host().replay_failure() : nullptr;
+  text = failure && *failure ? **failure : std::string();
+  return zw_text_length();
+}
+// Its frame, the places where it changed and its labels, as the game's.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* zw_apart_frame() {
+  return replayed ? replayed->host().frame().pixels() : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE int zw_apart_take_damage() {
+  return replayed ? replayed->shown().take_damage(replayed->host()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE const void* zw_apart_damage() {
+  return replayed ? replayed->shown().damage() : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE int zw_apart_list_labels(double scale) {
+  return replayed ? replayed->shown().list_labels(replayed->host(), scale) : 0;
+}
+EMSCRIPTEN_KEEPALIVE const void* zw_apart_labels() {
+  return replayed ? replayed->shown().labels() : nullptr;
+}
+// The replay apart goes, and its memory with it.
+EMSCRIPTEN_KEEPALIVE void zw_apart_close() { replayed.reset(); }
 
 }  // extern "C"
