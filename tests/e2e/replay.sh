@@ -80,6 +80,22 @@ held_until_repeated() {
   done
 }
 waits_ms() { awk '$1 == "wait" { ms += $2 } END { print ms + 0 }' "$1"; }
+# presses CODE: how many presses of CODE the recording so far has since the
+# key's last release.
+presses() {
+  awk -v k="$1" '$1 == "keydown" && $2 == k { n++ } $1 == "keyup" && $2 == k { n = 0 }
+      END { print n + 0 }' "$recording"
+}
+# pressed_again CODE N: waits, while a key is held, until the recording has
+# more than N presses of it since its release (a repeat reached the game,
+# however slowly a busy machine brings it); at most 30 s.
+pressed_again() {
+  local deadline=$((SECONDS + 30))
+  until [ "$(presses "$1")" -gt "$2" ]; do
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.05
+  done
+}
 
 e2e_start_x
 
@@ -94,20 +110,26 @@ banner_up || fail "no section banner after F2"
 
 # The first key starts the ticks 70 ms on: held some 220 ms it makes three
 # steps to the foot of the ladder at 6750; single steps put right what the
-# timing did not.
-xdotool keydown Left sleep 0.22 keyup Left
-sleep 0.2
-step_to 6750
-# Up held: five steps up the ladder, and he stands on floor 4; held on
-# well past the auto-repeat delay (also for a game slowed down by a busy
-# machine), the repeats change nothing there.
-xdotool keydown Up
-until_seen 30 stands_at 6750 5065 || fail "holding Up at the ladder did not bring him to (6750, 5065): '$(standing)'"
-sleep 1.6
-held_until_repeated 38 || fail "Up held for 30 s never repeated"
-xdotool keyup Up
-screenshot
-stands_at 6750 5065 || fail "the player left the top of the ladder: '$(standing)'"
+# timing did not. Up held: five steps up the ladder, and he stands on
+# floor 4; held on until the key's repeat has reached the game there, the
+# repeats change nothing. Within seconds of the start an enemy may come
+# down to him (on a busy machine the repeat can take that long): then he
+# comes back at the start and climbs again.
+for try in 1 2 3; do
+  xdotool keydown Left sleep 0.22 keyup Left
+  sleep 0.2
+  step_to 6750
+  xdotool keydown Up
+  until_seen 30 stands_at 6750 5065 || fail "holding Up at the ladder did not bring him to (6750, 5065): '$(standing)'"
+  pressed_again 38 "$(presses 38)" || fail "Up held for 30 s never repeated"
+  xdotool keyup Up
+  screenshot
+  stands_at 6750 5065 && break
+  # Not where he stood: only a death (and the respawn at the start) may
+  # have taken him away.
+  until_seen 80 stands_at 7500 6315 || fail "the player left the top of the ladder: '$(standing)'"
+  [ "$try" -lt 3 ] || fail "an enemy took the player from the top of the ladder three times"
+done
 # Left held on floor 4: at 6000 the hole takes him.
 xdotool keydown Left
 until_seen 100 someone_dead || fail "walking left on floor 4 did not end in the hole: '$(standing)'"
