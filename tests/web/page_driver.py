@@ -125,10 +125,10 @@ class Chromium(Page):
     name = "Chromium"
     partial = "crdownload"
 
-    def __init__(self, url, *flags):
+    def __init__(self, url, *flags, size=(W, H + webcheck.MENU_BAR + webcheck.LINKS_BAR)):
         super().__init__(url)
         self.d = webcheck.chromium(*flags)
-        webcheck.chromium_viewport(self.d, W, H + webcheck.MENU_BAR + webcheck.LINKS_BAR)
+        webcheck.chromium_viewport(self.d, *size)
         self.d.execute_cdp_cmd("Browser.setDownloadBehavior",
                                {"behavior": "allow", "downloadPath": self.downloads})
 
@@ -177,7 +177,7 @@ class Firefox(Page):
     name = "Firefox"
     partial = "part"
 
-    def __init__(self, url):
+    def __init__(self, url, size=(W, H + webcheck.MENU_BAR + webcheck.LINKS_BAR)):
         super().__init__(url)
         # Downloads go to the folder without a question.
         self.proc, self.profile, self.m = webcheck.firefox({
@@ -190,7 +190,7 @@ class Firefox(Page):
             "browser.helperApps.neverAsk.saveToDisk": "text/plain,application/octet-stream"})
         try:
             self.m("WebDriver:NewSession", {"capabilities": {}})
-            webcheck.firefox_viewport(self.m, W, H + webcheck.MENU_BAR + webcheck.LINKS_BAR)
+            webcheck.firefox_viewport(self.m, *size)
         except BaseException:
             self.quit()
             raise
