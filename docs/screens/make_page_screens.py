@@ -43,8 +43,9 @@ build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "relea
 web = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "build", "web")
 screens = os.path.join(ROOT, "docs", "screens")
 # Who played which minute of random play: seeds whose minute is one game,
-# so a game watched to its end shows its own score.
-PLAYED = [("Ann Lee", 69), ("Bob", 95), ("Carla M.", 24), ("dev_42", 65), ("Ines", 84),
+# so a game watched to its end shows its own score; the browser's player's
+# end in game over, so the screen stands still once it is watched.
+PLAYED = [("Ann Lee", 65), ("Bob", 95), ("Carla M.", 24), ("dev_42", 69), ("Ines", 84),
           ("Jo-Jo", 14), ("Kai", 25), ("Lena", 36), ("Mo", 64), ("Noor", 7), ("Ann Lee", 21),
           ("Bob", 20)]
 ME = "Ann Lee"
@@ -143,7 +144,7 @@ def main(d, work):
         table(d, server, 1100, 760, 1, False, "table-desktop.png")
         table(d, server, 390, 844, 2, True, "table-phone.png")
 
-        # The best game of the browser's player, watched to its end.
+        # The best game of the browser's player, watched to its end (game over).
         mine = max((e for e in entries if e["name"] == ME), key=lambda e: e["score"])
         webcheck.chromium_viewport(d, 900, 640)
         d.get(server.url + "?watch=%d" % mine["id"])
