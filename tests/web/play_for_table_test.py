@@ -11,11 +11,11 @@ headless browsers through the real server:
     touch control's Stop, and a game played wholly by touch (Start, the
     pad's Right held, Stop: the DevTools protocol's touch events);
   - in Firefox, a game played by keys alone (Marionette's key events) to
-    game over;
+    game over, the player led each life into a hole of the floor above;
   - in Chromium, the server stopped mid-way: Submit says the server cannot
     be reached and the recording is kept, also across a reload; with the
     server back the same recording is submitted and listed;
-  - from a plain static server the page shows none of it.
+  - from a plain static server the page shows none of it, in either.
 
     play_for_table_test.py WEB-DIR SERVE-PY ZORBIN-SCORES ZORBIN-SIM [chromium|firefox]
 
@@ -154,23 +154,32 @@ def wholly_by_touch(p):
         fail("%s: the game by touch had other keys than the pad's Right: %s" % (p.name, keys))
 
 
+def state(p, *fields):
+    """Fields of the game's state record as the recording so far closes."""
+    script = p.recording()
+    return [int(re.search(r"^expect %s (-?\d+)$" % f, script, re.M).group(1)) for f in fields]
+
+
 def keys_to_game_over(p):
-    """Started by F2, then Left and Up by turns, each pressed until the game
-    has it or it is over (a key pressed while the player dies reaches no
-    game; the next takes the banner of the respawn), until a creature, a
-    mine, a hole or the lift has taken the last life."""
+    """Started by F2, then keys to the quickest death from the start place:
+    left along the bottom floor to the ladder at 6750, up it, left on the
+    floor above into its hole; each key held until the player moves or a
+    moment has passed (a key pressed while the player dies reaches no
+    game; the next takes the banner of the respawn; a mine or a creature
+    on the way takes the life as well), until the last life is taken."""
     p.key("F2")
     p.until("F2 started no game", lambda: p.recording().count("menu start") == 1)
     deadline = time.monotonic() + 300
-    turn = 0
     while not ended(p):
         if time.monotonic() > deadline:
             fail("%s: no game over in 300 s of keys: %s" % (p.name, p.events()[-10:]))
-        name = ("Left", "Up")[turn % 2]
-        turn += 1
-        mark = len(p.events())
+        x, y = state(p, "playerx", "playery")
+        if y == 6315:
+            name = "Left" if x > 6750 else "Right" if x < 6750 else "Up"
+        else:
+            name = "Up" if x == 6750 and 5065 < y < 6315 else "Left"
         p.key(name, True)
-        webcheck.until(20, 0.05, lambda: len(p.events()) > mark or ended(p))
+        webcheck.until(15, 0.1, lambda: ended(p) or state(p, "playerx", "playery") != [x, y])
         p.key(name, False)
 
 
@@ -275,10 +284,13 @@ def chromium():
     print("play for the table in Chromium: by keys and by touch, each game listed as "
           "zorbin-sim proves it, watched to the same screen and re-proved here; one kept "
           "while the server was away and sent when it was back")
+    plain_static(Chromium)
 
-    # From a plain static server: nothing of the table.
+
+def plain_static(browser):
+    """From a plain static server: nothing of the table."""
     with webcheck.Server(serve_py, web_dir) as plain:
-        p = Chromium(plain.url)
+        p = browser(plain.url)
         try:
             p.load()
             p.until("the page never asked whether a score server serves it", lambda: p.run(
@@ -288,10 +300,11 @@ def chromium():
                           ".filter((id) => document.getElementById(id) && "
                           "!document.getElementById(id).hidden)")
             if shown:
-                fail("from a plain static server the page shows %s" % shown)
+                fail("%s: from a plain static server the page shows %s" % (p.name, shown))
         finally:
             p.quit()
-    print("play for the table: a page from a plain static server shows none of it")
+    print("play for the table in %s: a page from a plain static server shows none of it"
+          % p.name)
 
 
 def firefox():
@@ -310,6 +323,7 @@ def firefox():
     print("play for the table in Firefox: by keys to game over (%s in %.0f s), listed as "
           "zorbin-sim proves it, watched to the same screen and re-proved here"
           % ("{:,}".format(entry["score"]), entry["game_ms"] / 1000))
+    plain_static(Firefox)
 
 
 try:
