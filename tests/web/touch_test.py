@@ -193,11 +193,16 @@ def touch_phone(server):
                     if l.startswith("key")]
 
         def new_keys(until):
-            v = webcheck.until(50, 0.1, lambda: (lambda k: k if until(k) else None)(
-                key_lines()[mark:]))
+            # A life lost on the way ends the wait too: the keys go to no
+            # game until the respawn, and the slide is tried again below.
+            def seen():
+                k = key_lines()[mark:]
+                return (k,) if until(k) or lives() != lives_before else None
+
+            v = webcheck.until(50, 0.1, seen)
             if not v:
                 fail("the phone: sliding from Left to Right: %s" % key_lines()[mark:])
-            return v
+            return v[0]
 
         def finger(kind, x, y):
             d.execute_cdp_cmd("Input.dispatchTouchEvent", {

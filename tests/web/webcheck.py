@@ -261,10 +261,12 @@ class Marionette:
         self("WebDriver:ReleaseActions")
 
 
-def firefox():
+def firefox(prefs=None):
+    """Headless Firefox on a fresh profile of the quiet PREFS and `prefs`:
+    its process, profile folder and Marionette."""
     profile = tempfile.mkdtemp()
     with open(os.path.join(profile, "user.js"), "w") as f:
-        for name, value in PREFS.items():
+        for name, value in {**PREFS, **(prefs or {})}.items():
             f.write("user_pref(%s, %s);\n" % (json.dumps(name), json.dumps(value)))
     binary = find_program("ZORBIN_FIREFOX", "firefox-esr", "firefox")
     proc = subprocess.Popen([binary, "--headless", "--marionette", "--no-remote", "--profile",
