@@ -28,6 +28,7 @@
 #include "recording/replay.h"
 #include "window/game_window.h"
 #include "window/kept_games.h"
+#include "window/live.h"
 #include "window/options.h"
 #ifdef ZORBIN_GAMEPADS
 #include "window/gamepads.h"
@@ -251,6 +252,19 @@ int window_main(int argc, char** argv) {
     replay.seed = seed_from_system();
   }
 
+  // Playing for the table: the server and the player's name and key are
+  // checked before the window opens. Without --live nothing here uses the
+  // network.
+  std::unique_ptr<LiveTable> live;
+  if (options.live) {
+    std::string why;
+    live = LiveTable::make(options, why);
+    if (!live) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, why.c_str());
+      return 2;
+    }
+  }
+
   // The recording's file is refused before the window opens when it cannot
   // be written, and made only once the window is open.
   if (options.record) {
@@ -280,6 +294,17 @@ int window_main(int argc, char** argv) {
   if (!store) std::fprintf(stderr, "%s: no game is kept: %s\n", kProgram, no_store.c_str());
   KeptGames kept(std::move(store), no_store);
 
+  // The live seed, asked for once the game can run and before it loads.
+  if (live) {
+    std::string why;
+    const auto seed = live->askSeed(why);
+    if (!seed) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, why.c_str());
+      return 1;
+    }
+    replay.seed = *seed;
+  }
+
   // The host clock reads 0 as the game loads.
   QElapsedTimer since_load;
   since_load.start();
@@ -288,6 +313,7 @@ int window_main(int argc, char** argv) {
   recording.tell(host);
   GameWindow window(host, [&since_load] { return since_load.elapsed(); });
   window.setKeptGames(kept);
+  if (live) live->attach(kept, host, &window);
   window.setWholeScales(options.whole_scales);
   std::optional<QSocketNotifier> record_notifier;
   if (recording.failure_fd() >= 0) {
