@@ -275,7 +275,8 @@ class LoopbackServer {
     request_ = got;
     done_ = true;
     if (answer_) {
-      [[maybe_unused]] const auto n = write(c, answer_->data(), answer_->size());
+      const std::string& reply = *answer_;
+      [[maybe_unused]] const auto n = write(c, reply.data(), reply.size());
     } else {
       // Never an answer: the client's own limit must end it.
       while (read(c, buf, sizeof buf) > 0) {
