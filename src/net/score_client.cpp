@@ -329,6 +329,7 @@ Reply send(const Request& request, const Limits& limits, const std::atomic<bool>
   curl_easy_cleanup(curl);
   if (rc == CURLE_ABORTED_BY_CALLBACK) {
     reply.failure = "given up before the server answered";
+    reply.cancelled = true;
   } else if (rc == CURLE_WRITE_ERROR) {
     reply.failure = "the answer is far longer than any the score table gives";
   } else if (rc != CURLE_OK) {

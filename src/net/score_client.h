@@ -73,6 +73,7 @@ struct Reply {
   std::string body;
   std::optional<std::string> retry_after;  // its Retry-After header, seconds
   std::optional<std::string> failure;
+  bool cancelled = false;  // given up when asked to, before an answer
 };
 
 struct Limits {

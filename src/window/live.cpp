@@ -105,9 +105,13 @@ LiveTable::~LiveTable() {
   if (answer_->outcome == net::GameAnswer::Outcome::Listed) {
     say("the game is listed: " + listed_text(*answer_) + ": " +
         net::entry_page(server_, answer_->id));
+  } else if (given_up_) {
+    // The server may have listed it all the same.
+    say("the program ended before the table answered, so the game may not be listed; " +
+        keptText(true));
   } else {
-    say("the program ended before the table took the game (" + answer_->problem +
-        "), so it may not be listed; " + keptText(true));
+    const bool later = answer_->outcome == net::GameAnswer::Outcome::Unreached;
+    say("the game is not listed: " + answer_->problem + "; " + keptText(later));
   }
 }
 
@@ -153,10 +157,12 @@ void LiveTable::gameEnded(const FinishedGame& game, const std::optional<std::str
   }
   say("sending the game to the table at " + net::shown_text(server_));
   worker_ = std::thread([this, request = net::game_request(server_, name_, key_, game.recording)] {
-    net::GameAnswer answer = net::read_game_answer(net::send(request, kGameLimits, &cancel_));
+    const net::Reply reply = net::send(request, kGameLimits, &cancel_);
+    net::GameAnswer answer = net::read_game_answer(reply);
     {
       std::lock_guard lock(mutex_);
       answer_ = std::move(answer);
+      given_up_ = reply.cancelled;
     }
     QMetaObject::invokeMethod(
         this, [this] { answered(); }, Qt::QueuedConnection);

@@ -80,6 +80,7 @@ class LiveTable : public QObject {
   std::atomic<bool> cancel_{false};
   std::mutex mutex_;
   std::optional<net::GameAnswer> answer_;  // the worker's, until answered() takes it
+  bool given_up_ = false;                  // the worker gave up when the program ended
 };
 
 }  // namespace zorbin

@@ -14,6 +14,9 @@
 #     seed: the game, stopped by File > Stop, is not listed; the program
 #     says why and where its recording is kept, and the command it gives
 #     lists it on the live table once the server is back;
+#   - a server that takes the game and never answers: the window plays on
+#     meanwhile, ends at once when closed and says the game may not be
+#     listed;
 #   - plain http:// to another machine, and a server that is not there,
 #     are refused before any window opens.
 #
@@ -58,6 +61,7 @@ api() { curl -sS --max-time 60 "${url}api/$1"; }
 said() { grep -q -- "$1" "$work/game.log"; }
 kept() { find "$XDG_DATA_HOME/zorbin-remake/games" -name '*.zs' 2>/dev/null | sort; }
 answer_box() { xdotool search --onlyvisible --name '^Score table$' >/dev/null 2>&1; }
+title_shown() { [ "$(count red 500 421 34 17)" -eq 0 ]; }
 
 e2e_start_x
 start_server
@@ -149,4 +153,35 @@ command=${command%)}
 eval "\"\$scores\" ${command#zorbin-scores }" >"$work/sent.json" 2>"$work/sent.err" ||
   fail "the command given did not send it: $command: $(cat "$work/sent.err")"
 [ "$(jq -r .table "$work/sent.json")" = live ] || fail "sent later, it is not on the live table: $(cat "$work/sent.json")"
+
+# --- A server that takes the game and never answers: the window plays on
+# while it is being sent, and ends at once when closed ---
+e2e_start_game "$game" --live "$url"
+said "on the live seed" || fail "no live seed for the third game: $(cat "$work/game.log")"
+stop_server
+/usr/bin/python3 -c '
+import socket, sys, time
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1])))
+s.listen(8)
+open(sys.argv[2], "w").write("ready")
+held = []
+while True:
+    c, _ = s.accept()
+    held.append(c)
+' "$port" "$work/silent" 2>>"$work/server.log" &
+server_pid=$!
+until_true 300 test -s "$work/silent" || fail "no silent server on port $port"
+xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
+xdotool key F2
+until_seen 100 player_drawn || fail "F2 did not start the third game"
+e2e_menu t
+until_true 600 said "sending the game" || fail "the stopped game was not sent: $(tail -3 "$work/game.log")"
+until_seen 100 title_shown || fail "File > Stop did not show the title"
+xdotool key F2
+until_seen 100 player_drawn || fail "the window did not start a game while the last one was being sent"
+e2e_close_game "$closer"
+said "the program ended before the table answered, so the game may not be listed" ||
+  fail "no word of the game given up: $(tail -3 "$work/game.log")"
 echo "e2e: the window's games listed on the live table, and kept when the server was gone"

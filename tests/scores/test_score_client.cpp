@@ -320,6 +320,7 @@ TEST(Send, AServerThatNeverAnswersIsGivenUpAtTheLimitOrWhenCancelled) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
     ASSERT_TRUE(reply.failure);
     EXPECT_NE(reply.failure->find("timed out"), std::string::npos) << *reply.failure;
+    EXPECT_FALSE(reply.cancelled);
     EXPECT_EQ(read_seed_answer(reply).seed, std::nullopt);
   }
   LoopbackServer silent(std::nullopt);
@@ -335,6 +336,7 @@ TEST(Send, AServerThatNeverAnswersIsGivenUpAtTheLimitOrWhenCancelled) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
   ASSERT_TRUE(reply.failure);
   EXPECT_EQ(*reply.failure, "given up before the server answered");
+  EXPECT_TRUE(reply.cancelled);
 }
 
 }  // namespace
