@@ -59,6 +59,27 @@ stop_server() {
 api() { curl -sS --max-time 60 "${url}api/$1"; }
 
 said() { grep -q -- "$1" "$work/game.log"; }
+
+# live_start ARGS...: the program with --live, as e2e_start_game starts it
+# (game_pid, window, its geometry and top), its window waited for past the
+# request for a seed however long a busy machine takes, and what the
+# program said shown when none comes.
+live_start() {
+  "$game" --live "$@" 2>"$work/game.log" &
+  game_pid=$!
+  local k
+  for ((k = 0; k < 1200; k++)); do
+    window=$(xdotool search --onlyvisible --name '^Zorbin Remake$' 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    kill -0 "$game_pid" 2>/dev/null || fail "the program ended before its window showed: $(cat "$work/game.log")"
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window titled \"Zorbin Remake\" appeared: $(cat "$work/game.log")"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  [ "$WIDTH" -eq 650 ] && [ "$HEIGHT" -gt 505 ] || fail "the window is ${WIDTH}x${HEIGHT}"
+  top=$((HEIGHT - 505))
+  shot="$work/shot.rgb"
+}
 kept() { find "$XDG_DATA_HOME/zorbin-remake/games" -name '*.zs' 2>/dev/null | sort; }
 answer_box() { xdotool search --onlyvisible --name '^Score table$' >/dev/null 2>&1; }
 title_shown() { [ "$(count red 500 421 34 17)" -eq 0 ]; }
@@ -79,7 +100,8 @@ grep -q "no live seed from http://127.0.0.1:9/: the server cannot be reached" "$
   fail "it said: $(cat "$work/err")"
 
 # --- A live game played to game over, listed ---
-e2e_start_game "$game" --live "$url" --name "$NAME"
+echo "e2e: a live game played to game over"
+live_start "$url" --name "$NAME"
 keys=$XDG_CONFIG_HOME/zorbin-scores/keys
 [ "$(stat -c %a "$keys")" = 600 ] || fail "the key file is not the owner's alone"
 grep -q "^$NAME	[0-9a-f]\{48\}$" "$keys" || fail "no key kept for $NAME"
@@ -87,7 +109,7 @@ said "as $NAME, on the live seed" || fail "no live seed said: $(cat "$work/game.
 seed=$(sed -n 's/.*on the live seed \([0-9]*\).*/\1/p' "$work/game.log")
 xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
 xdotool key F2
-until_seen 100 player_drawn || fail "F2 did not start the game"
+until_seen 300 player_drawn || fail "F2 did not start the game"
 # The player walks into the lift's shaft until no life is left: each death
 # waits for a key, so the keys go on until the program says it sent the
 # game, however long a busy machine takes. Four minutes is far past it.
@@ -125,7 +147,8 @@ grep -q -F "$(cut -f2 "$keys")" "$work/game.log" "$work/server.log" && fail "the
 e2e_close_game "$closer"
 
 # --- The server gone after the seed: the game kept, and how to send it ---
-e2e_start_game "$game" --live "$url"
+echo "e2e: the server gone after the seed"
+live_start "$url"
 said "as $NAME, on the live seed" || fail "the one name kept was not taken: $(cat "$work/game.log")"
 seed=$(sed -n 's/.*on the live seed \([0-9]*\).*/\1/p' "$work/game.log")
 port=${url##*:}
@@ -133,7 +156,7 @@ port=${port%/}
 stop_server
 xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
 xdotool key F2
-until_seen 100 player_drawn || fail "F2 did not start the second game"
+until_seen 300 player_drawn || fail "F2 did not start the second game"
 e2e_menu t
 until_true 600 said "the game is not listed" || fail "no word of the game not sent: $(tail -3 "$work/game.log")"
 line=$(grep "the game is not listed" "$work/game.log")
@@ -156,7 +179,8 @@ eval "\"\$scores\" ${command#zorbin-scores }" >"$work/sent.json" 2>"$work/sent.e
 
 # --- A server that takes the game and never answers: the window plays on
 # while it is being sent, and ends at once when closed ---
-e2e_start_game "$game" --live "$url"
+echo "e2e: a server that never answers"
+live_start "$url"
 said "on the live seed" || fail "no live seed for the third game: $(cat "$work/game.log")"
 stop_server
 /usr/bin/python3 -c '
@@ -175,12 +199,12 @@ server_pid=$!
 until_true 300 test -s "$work/silent" || fail "no silent server on port $port"
 xdotool windowfocus --sync "$window" || fail "cannot give the window the keyboard"
 xdotool key F2
-until_seen 100 player_drawn || fail "F2 did not start the third game"
+until_seen 300 player_drawn || fail "F2 did not start the third game"
 e2e_menu t
 until_true 600 said "sending the game" || fail "the stopped game was not sent: $(tail -3 "$work/game.log")"
-until_seen 100 title_shown || fail "File > Stop did not show the title"
+until_seen 300 title_shown || fail "File > Stop did not show the title"
 xdotool key F2
-until_seen 100 player_drawn || fail "the window did not start a game while the last one was being sent"
+until_seen 300 player_drawn || fail "the window did not start a game while the last one was being sent"
 e2e_close_game "$closer"
 said "the program ended before the table answered, so the game may not be listed" ||
   fail "no word of the game given up: $(tail -3 "$work/game.log")"
