@@ -54,11 +54,11 @@ std::string listed_text(const net::GameAnswer& a) {
 
 }  // namespace
 
-std::unique_ptr<LiveTable> LiveTable::make(const Options& options, std::string& why) {
+std::optional<LivePlayer> live_player(const Options& options, std::string& why) {
   const std::string& server = *options.live;
   if (const auto problem = net::server_problem(server)) {
     why = net::shown_text(*problem);
-    return nullptr;
+    return std::nullopt;
   }
   try {
     const std::filesystem::path keys = net::key_file();
@@ -74,24 +74,26 @@ std::unique_ptr<LiveTable> LiveTable::make(const Options& options, std::string& 
                             : keys.string() +
                                   " keeps the keys of several names: say which with "
                                   "--name NAME";
-        return nullptr;
+        return std::nullopt;
       }
       name = names.front();
     }
     if (name.empty()) {
       why = "the name to play under is empty";
-      return nullptr;
+      return std::nullopt;
     }
     std::string key = net::key_for(keys, name);
-    return std::make_unique<LiveTable>(server, std::move(name), std::move(key));
+    return LivePlayer{server, std::move(name), std::move(key)};
   } catch (const std::exception& e) {
     why = e.what();
-    return nullptr;
+    return std::nullopt;
   }
 }
 
-LiveTable::LiveTable(std::string server, std::string name, std::string key)
-    : server_(std::move(server)), name_(std::move(name)), key_(std::move(key)) {}
+LiveTable::LiveTable(LivePlayer player)
+    : server_(std::move(player.server)),
+      name_(std::move(player.name)),
+      key_(std::move(player.key)) {}
 
 LiveTable::~LiveTable() {
   // The worker uses nothing but this object, so the host and the games

@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,14 +32,20 @@ class Host;
 class KeptGames;
 struct Options;
 
+// Who plays for which table: read before the toolkit starts.
+struct LivePlayer {
+  std::string server, name, key;
+};
+
+// The server of --live and the player of --name, or of the key file when
+// it keeps one name; nothing and why when there is none (a bad address, no
+// name, a key file that cannot be read or written).
+std::optional<LivePlayer> live_player(const Options& options, std::string& why);
+
 class LiveTable : public QObject {
  public:
-  // The server of --live and the player of --name, or of the key file when
-  // it keeps one name; nothing and why when there is none (a bad address,
-  // no name, a key file that cannot be read or written).
-  static std::unique_ptr<LiveTable> make(const Options& options, std::string& why);
-
-  LiveTable(std::string server, std::string name, std::string key);
+  // Made once the toolkit runs, and gone before it ends.
+  explicit LiveTable(LivePlayer player);
   LiveTable(const LiveTable&) = delete;
   LiveTable& operator=(const LiveTable&) = delete;
   // A game still being sent is given up, and what became of it said on

@@ -255,11 +255,11 @@ int window_main(int argc, char** argv) {
   // Playing for the table: the server and the player's name and key are
   // checked before the window opens. Without --live nothing here uses the
   // network.
-  std::unique_ptr<LiveTable> live;
+  std::optional<LivePlayer> player;
   if (options.live) {
     std::string why;
-    live = LiveTable::make(options, why);
-    if (!live) {
+    player = live_player(options, why);
+    if (!player) {
       std::fprintf(stderr, "%s: %s\n", kProgram, why.c_str());
       return 2;
     }
@@ -286,6 +286,11 @@ int window_main(int argc, char** argv) {
   if (options.record) {
     if (const auto status = recording.open(options)) return *status;
   }
+
+  // The play for the table outlives the games kept and ends before the
+  // toolkit, a game still being sent given up.
+  std::unique_ptr<LiveTable> live;
+  if (player) live = std::make_unique<LiveTable>(std::move(*player));
 
   // Every game played is kept in the user's data folder, --record or not;
   // the keeper outlives the host.
