@@ -24,11 +24,12 @@ void KeptGames::attach(Host& host) { keeper_.attach(host); }
 
 void KeptGames::finished(FinishedGame game) {
   std::string why;
+  std::optional<std::string> id;
   if (game.not_kept) {
     why = *game.not_kept;
   } else if (!store_) {
     why = no_store_.empty() ? std::string("there is no folder to keep it in") : no_store_;
-  } else if (store_->keep(game.recording, game.summary, why)) {
+  } else if ((id = store_->keep(game.recording, game.summary, why))) {
     why.clear();
   } else if (why.empty()) {
     why = "it could not be written";
@@ -40,6 +41,7 @@ void KeptGames::finished(FinishedGame game) {
     std::fflush(stderr);
     failure_ = std::move(why);
   }
+  if (finished_) finished_(game, id);
   if (changed_) changed_();
 }
 

@@ -41,6 +41,12 @@ class KeptGames {
   // Games dialog), in the host event that ended it.
   void setChanged(std::function<void()> changed) { changed_ = std::move(changed); }
 
+  // Called with each game that ended and the id it is kept under (none
+  // when it is not kept), before the change is told, in the same event.
+  using Finished =
+      std::function<void(const FinishedGame& game, const std::optional<std::string>& id)>;
+  void setFinished(Finished finished) { finished_ = std::move(finished); }
+
  private:
   void finished(FinishedGame game);
 
@@ -48,6 +54,7 @@ class KeptGames {
   std::string no_store_;
   std::optional<std::string> failure_;
   std::function<void()> changed_;
+  Finished finished_;
   GameKeeper keeper_;
 };
 

@@ -20,7 +20,7 @@ std::optional<std::string> raw_value(int argc, char** argv, std::string_view nam
     const std::string_view option = a.substr(2);
     const auto eq = option.find('=');
     const std::string_view key = option.substr(0, eq);
-    const bool takes_value = key == "record" || key == "replay";
+    const bool takes_value = key == "record" || key == "replay" || key == "live" || key == "name";
     if (eq == std::string_view::npos && takes_value && k + 1 < argc) {
       if (key == name) value = argv[k + 1];
       ++k;
@@ -62,7 +62,21 @@ CommandLine read_command_line(int argc, char** argv) {
       QStringLiteral("whole-scales"),
       QStringLiteral("Scale the playfield by whole numbers only (1x, 2x, ...), centred on black, "
                      "rather than filling the window with sharp pixels in between."));
-  parser.addOptions({help, version, record, force, replay, whole_scales});
+  const QCommandLineOption live(
+      QStringLiteral("live"),
+      QStringLiteral("Play for the score table of the server at URL: a live seed is asked for "
+                     "before the game, and the first game is sent to the table when it ends "
+                     "(game over or Stop) and its place shown. The URL is https:// or, to "
+                     "this machine only (127.0.0.1, localhost, [::1]), plain http://. "
+                     "Without --live the game never uses the network."),
+      QStringLiteral("URL"));
+  const QCommandLineOption name(
+      QStringLiteral("name"),
+      QStringLiteral("The name to play for the table under, with its key kept (made the first "
+                     "time) in ~/.config/zorbin-scores/keys, as zorbin-scores submit keeps it; "
+                     "without it, the one name kept there."),
+      QStringLiteral("NAME"));
+  parser.addOptions({help, version, record, force, replay, whole_scales, live, name});
   // The toolkit names the program as the application object was started
   // (without one, not at all): the help names it as the user knows it.
   QString help_text = parser.helpText();
@@ -94,10 +108,16 @@ CommandLine read_command_line(int argc, char** argv) {
   Options& options = line.options;
   if (parser.isSet(record)) options.record = raw_value(argc, argv, "record");
   if (parser.isSet(replay)) options.replay = raw_value(argc, argv, "replay");
+  if (parser.isSet(live)) options.live = raw_value(argc, argv, "live");
+  if (parser.isSet(name)) options.name = raw_value(argc, argv, "name");
   options.force = parser.isSet(force);
   options.whole_scales = parser.isSet(whole_scales);
   if (options.force && !options.record) {
     return usage_error(QStringLiteral("--force goes with --record"));
+  }
+  if (options.name && !options.live) return usage_error(QStringLiteral("--name goes with --live"));
+  if (options.live && options.replay) {
+    return usage_error(QStringLiteral("--live plays a game of its own, not with --replay"));
   }
   return line;
 }

@@ -13,6 +13,8 @@ inline constexpr const char* kProgram = "zorbin-remake";
 // gave, whatever their encoding.
 struct Options {
   std::optional<std::string> record, replay;
+  // --live: the score server to play for, and the name to play under.
+  std::optional<std::string> live, name;
   bool force = false;
   bool whole_scales = false;
 };

@@ -28,6 +28,7 @@
 #include "recording/replay.h"
 #include "window/game_window.h"
 #include "window/kept_games.h"
+#include "window/live.h"
 #include "window/options.h"
 #ifdef ZORBIN_GAMEPADS
 #include "window/gamepads.h"
@@ -251,6 +252,19 @@ int window_main(int argc, char** argv) {
     replay.seed = seed_from_system();
   }
 
+  // Playing for the table: the server and the player's name and key are
+  // checked before the window opens. Without --live nothing here uses the
+  // network.
+  std::optional<LivePlayer> player;
+  if (options.live) {
+    std::string why;
+    player = live_player(options, why);
+    if (!player) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, why.c_str());
+      return 2;
+    }
+  }
+
   // The recording's file is refused before the window opens when it cannot
   // be written, and made only once the window is open.
   if (options.record) {
@@ -273,12 +287,28 @@ int window_main(int argc, char** argv) {
     if (const auto status = recording.open(options)) return *status;
   }
 
+  // The play for the table outlives the games kept and ends before the
+  // toolkit, a game still being sent given up.
+  std::unique_ptr<LiveTable> live;
+  if (player) live = std::make_unique<LiveTable>(std::move(*player));
+
   // Every game played is kept in the user's data folder, --record or not;
   // the keeper outlives the host.
   std::string no_store;
   std::optional<GameStore> store = KeptGames::userStore(no_store);
   if (!store) std::fprintf(stderr, "%s: no game is kept: %s\n", kProgram, no_store.c_str());
   KeptGames kept(std::move(store), no_store);
+
+  // The live seed, asked for once the game can run and before it loads.
+  if (live) {
+    std::string why;
+    const auto seed = live->askSeed(why);
+    if (!seed) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, why.c_str());
+      return 1;
+    }
+    replay.seed = *seed;
+  }
 
   // The host clock reads 0 as the game loads.
   QElapsedTimer since_load;
@@ -288,6 +318,7 @@ int window_main(int argc, char** argv) {
   recording.tell(host);
   GameWindow window(host, [&since_load] { return since_load.elapsed(); });
   window.setKeptGames(kept);
+  if (live) live->attach(kept, host, &window);
   window.setWholeScales(options.whole_scales);
   std::optional<QSocketNotifier> record_notifier;
   if (recording.failure_fd() >= 0) {

@@ -56,11 +56,25 @@ TEST(Options, TheFilesAreTheBytesGivenAndTheLastOfAnOptionWins) {
   }
 }
 
+TEST(Options, LiveTakesTheServerAndTheName) {
+  const CommandLine line = read({"--live", "https://scores.example/", "--name=Ann Lee"});
+  ASSERT_FALSE(line.exit_status) << line.err;
+  EXPECT_EQ(line.options.live, "https://scores.example/");
+  EXPECT_EQ(line.options.name, "Ann Lee");
+  const CommandLine alone = read({"--live=http://127.0.0.1:8080", "--record", "a.zs"});
+  ASSERT_FALSE(alone.exit_status) << alone.err;
+  EXPECT_EQ(alone.options.live, "http://127.0.0.1:8080");
+  EXPECT_EQ(alone.options.name, std::nullopt);
+  EXPECT_EQ(alone.options.record, "a.zs");
+  EXPECT_EQ(read({}).options.live, std::nullopt);
+}
+
 TEST(Options, HelpVersionAndABadCommandLineEndAtOnce) {
   const CommandLine help = read({"--record", "a.zs", "--help"});
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_EQ(help.out.rfind("Usage: zorbin-remake [options]\n", 0), 0u) << help.out;
-  for (const char* option : {"--record <FILE>", "--replay <FILE>", "--force", "--whole-scales"}) {
+  for (const char* option : {"--record <FILE>", "--replay <FILE>", "--force", "--whole-scales",
+                             "--live <URL>", "--name <NAME>"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.err, "");
@@ -85,6 +99,9 @@ TEST(Options, HelpVersionAndABadCommandLineEndAtOnce) {
        "zorbin-remake: unexpected argument '--replay'"},
       {{"--force"}, "zorbin-remake: --force goes with --record"},
       {{"--force", "--replay", "a.zs"}, "zorbin-remake: --force goes with --record"},
+      {{"--name", "Ann"}, "zorbin-remake: --name goes with --live"},
+      {{"--live", "https://s.example/", "--replay", "a.zs"},
+       "zorbin-remake: --live plays a game of its own, not with --replay"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.args.front());
