@@ -27,7 +27,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import webcheck  # noqa: E402
-from page_driver import Page  # noqa: E402
+from page_driver import Chromium as Page  # noqa: E402
 from webcheck import H, W, fail  # noqa: E402
 
 web_dir, serve_py, export = sys.argv[1:4]
