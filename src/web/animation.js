@@ -14,8 +14,11 @@
 // its VP8L image goes into the animation's container here. Where the
 // browser has no such encoder, the page says so and gives the command that
 // makes the file from the recording, and the recording.
+//
+// The Games panel asks for it: its Download as animation for the program
+// run so far, each kept game's Animation for that game's recording.
 
-const animationItem = document.getElementById('save-animation');
+const animationButton = document.getElementById('save-animation');
 const animationBox = document.getElementById('animation');
 const animationBar = document.getElementById('animation-bar');
 const animationText = document.getElementById('animation-text');
@@ -349,11 +352,10 @@ function download(blob, name) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
-// Makes the animation of the game so far and offers it as a download.
-async function saveAnimation() {
+// Makes the animation of the recording and offers it as a download named
+// `name`; one at a time.
+async function saveAnimation(script, name) {
   if (making) return;
-  const script = recording();
-  const name = savedName('.webp');
   const job = {cancelled: false, encoder: null, script, name, started: performance.now(),
                wakes: stats.wakes};
   making = job;
@@ -422,17 +424,25 @@ function closeAnimation() {
   if (!ended) canvas.focus();
 }
 
-// File's Download as animation is disabled while one is made.
+// Whether an animation is being made (the Games panel's buttons for one
+// wait meanwhile).
+function animationBusy() {
+  return making !== null;
+}
+
 function busy(on) {
-  if (on) animationItem.dataset.busy = '1';
-  else delete animationItem.dataset.busy;
-  animationItem.classList.toggle('disabled', on);
-  animationItem.setAttribute('aria-disabled', String(on));
+  animationButton.disabled = on;
+  for (const b of document.querySelectorAll('#games-list button.animate')) b.disabled = on;
+}
+
+function startAnimation(script, name) {
+  saveAnimation(script, name).catch((err) => say('The animation could not be made: ' + err));
 }
 
 function setUpAnimation() {
-  animationItem.addEventListener('activate', () => {
-    saveAnimation().catch((err) => say('The animation could not be made: ' + err));
+  animationButton.addEventListener('click', () => {
+    closeGames();
+    startAnimation(recording(), savedName('.webp'));
   });
   animationClose.addEventListener('click', closeAnimation);
 }

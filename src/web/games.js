@@ -130,32 +130,49 @@ function gameScript(g) {
   }
 }
 
-function downloadGame(g) {
+// The name of a kept game's files: its recording's and its animation's.
+function keptName(g, extension) {
+  const d = new Date(g.ended);
+  return 'zorbin-' + d.getFullYear() + two(d.getMonth() + 1) + two(d.getDate()) + '-' +
+      two(d.getHours()) + two(d.getMinutes()) + two(d.getSeconds()) + '-score-' + g.score +
+      extension;
+}
+
+// The kept game's recording, or null (said) where it is no longer kept.
+function keptScript(g) {
   const script = gameScript(g);
   if (script === null) {
     gamesSay('That game is no longer kept.');
     showGames();
-    return;
   }
-  const d = new Date(g.ended);
+  return script;
+}
+
+function downloadGame(g) {
+  const script = keptScript(g);
+  if (script === null) return;
   const url = URL.createObjectURL(new Blob([script], {type: 'text/plain'}));
   const a = document.createElement('a');
   a.href = url;
-  a.download = 'zorbin-' + d.getFullYear() + two(d.getMonth() + 1) + two(d.getDate()) + '-' +
-      two(d.getHours()) + two(d.getMinutes()) + two(d.getSeconds()) + '-score-' + g.score + '.zs';
+  a.download = keptName(g, '.zs');
   document.body.appendChild(a);
   a.click();
   a.remove();
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
+// The kept game made into an animation (animation.js), the panel closed
+// for its progress; the game in play, if any, goes on.
+function animateGame(g) {
+  const script = keptScript(g);
+  if (script === null) return;
+  closeGames();
+  startAnimation(script, keptName(g, '.webp'));
+}
+
 function watchKeptGame(g) {
-  const script = gameScript(g);
-  if (script === null) {
-    gamesSay('That game is no longer kept.');
-    showGames();
-    return;
-  }
+  const script = keptScript(g);
+  if (script === null) return;
   closeGames();
   // The game in play, if any, ends and is kept before the replay takes the page.
   if (!ended) {
@@ -177,7 +194,8 @@ function deleteGame(g) {
 }
 
 // The list: a heading, then for each game its date, score, section and
-// length, and under them its Watch, Download and Delete.
+// length, and under them its Watch, Download, Delete and Animation (which
+// waits while an animation is made).
 function showGames() {
   const games = sortGames(storedGames(), gamesOrder.value);
   gamesList.textContent = '';
@@ -202,11 +220,18 @@ function showGames() {
     }
     const actions = row.appendChild(document.createElement('div'));
     actions.className = 'acts';
-    const acts = {Watch: watchKeptGame, Download: downloadGame, Delete: deleteGame};
+    const acts = {Watch: watchKeptGame, Download: downloadGame, Delete: deleteGame,
+                  Animation: animateGame};
     for (const label of Object.keys(acts)) {
       const b = actions.appendChild(document.createElement('button'));
       b.textContent = label;
       b.addEventListener('click', () => acts[label](g));
+      if (label === 'Animation') {
+        b.className = 'animate';
+        b.title = 'Makes this game into a lossless animated WebP, as zorbin-export does, ' +
+                  'and downloads it';
+        b.disabled = animationBusy();
+      }
     }
   }
 }

@@ -1,10 +1,9 @@
 // Part of the page's script (page.js says how its parts are joined): the
-// menu: File's Start, Stop and Exit, the game's own, and the page's own
-// items after them (Download as animation), by mouse and by keyboard.
+// menu: File's Start, Stop and Exit, by mouse and by keyboard.
 
 const fileButton = document.getElementById('file-button');
 const fileMenu = document.getElementById('file-menu');
-const items = Array.from(fileMenu.querySelectorAll('.item, .page-item'));
+const items = Array.from(fileMenu.querySelectorAll('.item'));
 let menuOpen = false;
 
 // The menu's items and the touch controls' Start and Stop name their
@@ -14,22 +13,9 @@ for (const el of document.querySelectorAll('[data-menu]')) {
   el.dataset.command = MENU[el.dataset.menu];
 }
 
-// Whether the command of a menu item or a touch control is enabled; an item
-// of the page's own is, unless it says it is busy.
+// Whether the command of a menu item or a touch control is enabled.
 function enabled(status, el) {
-  if (!el.dataset.menu) return !el.dataset.busy;
   return (status & (STATUS.menu << Number(el.dataset.command))) !== 0;
-}
-
-// The item chosen: the game's command, or the page's own item's action
-// (its listener of 'activate').
-function activate(item) {
-  if (item.dataset.menu) {
-    command(Number(item.dataset.command));
-    return;
-  }
-  closeMenu();
-  item.dispatchEvent(new Event('activate'));
 }
 
 function command(k) {
@@ -81,10 +67,10 @@ function menuKey(e) {
     const step = e.key === 'ArrowDown' ? 1 : on.length - 1;
     on[at < 0 ? 0 : (at + step) % on.length].focus();
   } else if (e.key === 'Enter' || e.key === ' ') {
-    if (at >= 0) activate(on[at]);
+    if (at >= 0) command(Number(on[at].dataset.command));
   } else {
     const item = on.find((i) => i.dataset.key === e.key.toLowerCase());
-    if (item) activate(item);
+    if (item) command(Number(item.dataset.command));
   }
 }
 
@@ -101,7 +87,7 @@ function setUpMenu() {
   for (const item of items) {
     item.addEventListener('mousedown', (e) => e.preventDefault());
     item.addEventListener('click', () => {
-      if (!item.classList.contains('disabled')) activate(item);
+      if (!item.classList.contains('disabled')) command(Number(item.dataset.command));
     });
   }
   document.addEventListener('mousedown', (e) => {

@@ -3,11 +3,14 @@
 Firefox, against zorbin-export's file of the same recording:
 
   - a short game played, stopped and paused (its recording then stands
-    still), then File -> Download as animation: the file downloaded is an animated WebP that
-    Pillow reads, with as many frames and as long in all as zorbin-export's
-    of the page's recording, and the playfield of its frames, outside the
-    label boxes (whose fonts are the browser's), zorbin-export's pixel for
-    pixel;
+    still), then the Games panel's Download as animation: the file
+    downloaded is an animated WebP that Pillow reads, with as many frames
+    and as long in all as zorbin-export's of the page's recording, and the
+    playfield of its frames, outside the label boxes (whose fonts are the
+    browser's), zorbin-export's pixel for pixel;
+  - that game, kept, downloaded from its row of the Games list, and its
+    row's Animation, reached by Tab with its focus shown and pressed with
+    Enter: the same again of the recording downloaded;
   - a game played while an animation is made: its clock goes on, a key
     held walks the player;
   - Cancel: nothing is downloaded of it, and the next one is made whole;
@@ -72,6 +75,7 @@ def frames(data):
 
 def exported(script, folder):
     """zorbin-export's file of the recording."""
+    folder = tempfile.mkdtemp(dir=folder)
     zs = os.path.join(folder, "game.zs")
     webp = os.path.join(folder, "game.webp")
     with open(zs, "w") as f:
@@ -120,7 +124,8 @@ def playfield_faults(page_frames, export_frames, boxes):
 
 class Browser:
     """What the checks need of a browser: a script run in the page, a key
-    pressed or let go, a control clicked, a wait for what is needed."""
+    pressed or let go, Tab or Enter pressed, a control clicked, a wait for
+    what is needed."""
 
     name = ""
 
@@ -148,6 +153,15 @@ class Chromium(Browser):
     def key(self, k, down):
         self.p.key(k, down)
 
+    def press(self, k):
+        """Tab or Enter, pressed and let go (Enter with its character, which
+        presses a button)."""
+        vk = {"Tab": 9, "Enter": 13}[k]
+        down = {"type": "rawKeyDown"} if k == "Tab" else {"type": "keyDown", "text": "\r"}
+        for event in (down, {"type": "keyUp"}):
+            self.p.d.execute_cdp_cmd("Input.dispatchKeyEvent", dict(
+                event, key=k, code=k, windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk))
+
     def after_download(self):
         pass
 
@@ -162,7 +176,8 @@ class Chromium(Browser):
 
 
 # WebDriver's codes of the keys the checks press.
-WEBDRIVER_KEYS = {"F2": "\ue032", "Right": "\ue014", "P": "p"}
+WEBDRIVER_KEYS = {"F2": "\ue032", "Right": "\ue014", "P": "p", "Tab": "\ue004",
+                  "Enter": "\ue007"}
 
 
 class Firefox(Browser):
@@ -188,6 +203,10 @@ class Firefox(Browser):
     def key(self, k, down):
         self.m("WebDriver:PerformActions", {"actions": [{"type": "key", "id": "keyboard", "actions": [
             {"type": "keyDown" if down else "keyUp", "value": WEBDRIVER_KEYS[k]}]}]})
+
+    def press(self, k):
+        self.key(k, True)
+        self.key(k, False)
 
     def after_download(self):
         """Firefox shows a picture it downloaded in a tab of its own, which
@@ -235,16 +254,39 @@ def stop_game(b):
     b.until("Stop ended no game", lambda: lines(b, "menu stop") > n)
 
 
-def saved(b, count):
-    """Waits for the `count`-th .webp to be downloaded whole; its bytes."""
-    files = b.until("no animation was downloaded (the page says: %s; %s)" % (box(b), os.listdir(b.downloads)),
-                    lambda: (lambda f: f if f and len(f) >= count else None)(webp_files(b.downloads)))
+def saved(b, count, ext=".webp"):
+    """Waits for the `count`-th file of the kind (.webp, .zs) to be
+    downloaded whole; its name and bytes."""
+    def whole():
+        if glob.glob(os.path.join(b.downloads, "*.crdownload")) + \
+                glob.glob(os.path.join(b.downloads, "*.part")):
+            return None
+        f = sorted(glob.glob(os.path.join(b.downloads, "*" + ext)))
+        return f if len(f) >= count else None
+
+    files = b.until("no %s was downloaded (the page says: %s; %s)" % (
+        ext, box(b), os.listdir(b.downloads)), whole)
     if len(files) != count:
-        fail("%s: %d animations downloaded, not %d" % (b.name, len(files), count))
+        fail("%s: %d %s files downloaded, not %d" % (b.name, len(files), ext, count))
     b.after_download()
     newest = max(files, key=os.path.getmtime)
     with open(newest, "rb") as f:
-        return f.read()
+        return os.path.basename(newest), f.read()
+
+
+def games_open(b):
+    b.click("#games-open")
+    b.until("the Games panel did not open", lambda: b.run(
+        "!document.getElementById('games-panel').hidden"))
+
+
+def from_games(b, selector="#save-animation"):
+    """The Games panel opened (which pauses a game in play) and its button
+    pressed: the panel closes for the animation's progress."""
+    games_open(b)
+    b.click(selector)
+    b.until("the Games panel stayed open", lambda: b.run(
+        "document.getElementById('games-panel').hidden"))
 
 
 def paused(b):
@@ -256,8 +298,38 @@ def paused(b):
     return recording(b)
 
 
-def same_as_export(b, folder):
-    """A short game, then Exit, saved as an animation: zorbin-export's."""
+def same_as_export(b, what, data, script, folder):
+    """The animation downloaded is zorbin-export's of the script: as many
+    frames, each as long, the playfield outside the labels the same."""
+    if box(b)["shown"]:
+        fail("%s: the progress box stays after the animation was saved: %s" % (b.name, box(b)["text"]))
+    ours = frames(data)
+    export_data = exported(script, folder)
+    theirs = frames(export_data)
+    if len(ours) != len(theirs):
+        fail("%s: %s has %d frames, zorbin-export's %d" % (b.name, what, len(ours), len(theirs)))
+    if len(ours) < 20:
+        fail("%s: %s, a game of a walk and Stop, made only %d frames" % (b.name, what, len(ours)))
+    durations = ([d for _, d in ours], [d for _, d in theirs])
+    if durations[0] != durations[1]:
+        first = next(k for k in range(len(ours)) if durations[0][k] != durations[1][k])
+        fail("%s: %s: frame %d lasts %d ms, zorbin-export's %d ms (in all %d ms and %d ms)" % (
+            b.name, what, first, durations[0][first], durations[1][first], sum(durations[0]),
+            sum(durations[1])))
+    boxes = made(b)["labels"]
+    if not boxes:
+        fail("%s: the page says %s had no labels" % (b.name, what))
+    faults = playfield_faults(ours, theirs, boxes)
+    if faults:
+        fail("%s: the playfield of %s is not zorbin-export's: %s" % (b.name, what, "; ".join(faults)))
+    print("web: %s: %s: %d frames, %d ms, %d bytes (zorbin-export's %d), made in %.0f ms" % (
+        b.name, what, len(ours), sum(durations[0]), len(data), len(export_data),
+        made(b)["tookMs"]))
+
+
+def game_so_far(b, folder):
+    """A short game, stopped, then paused, saved as an animation from the
+    Games panel: zorbin-export's of the page's recording."""
     start_game(b)
     x = player_x(b)
     b.key("Right", True)
@@ -266,34 +338,51 @@ def same_as_export(b, folder):
     b.key("Right", False)
     stop_game(b)
     script = paused(b)
-    b.click("#save-animation")
-    data = saved(b, 1)
+    from_games(b)
+    _, data = saved(b, 1)
     if recording(b) != script:
         fail("%s: the paused game's recording changed" % b.name)
-    if box(b)["shown"]:
-        fail("%s: the progress box stays after the animation was saved: %s" % (b.name, box(b)["text"]))
-    ours = frames(data)
-    export_data = exported(script, folder)
-    theirs = frames(export_data)
-    if len(ours) != len(theirs):
-        fail("%s: the animation has %d frames, zorbin-export's %d" % (b.name, len(ours), len(theirs)))
-    if len(ours) < 20:
-        fail("%s: a game of a walk and Stop made only %d frames" % (b.name, len(ours)))
-    durations = ([d for _, d in ours], [d for _, d in theirs])
-    if durations[0] != durations[1]:
-        first = next(k for k in range(len(ours)) if durations[0][k] != durations[1][k])
-        fail("%s: frame %d lasts %d ms, zorbin-export's %d ms (in all %d ms and %d ms)" % (
-            b.name, first, durations[0][first], durations[1][first], sum(durations[0]),
-            sum(durations[1])))
-    boxes = made(b)["labels"]
-    if not boxes:
-        fail("%s: the page says the animation had no labels" % b.name)
-    faults = playfield_faults(ours, theirs, boxes)
-    if faults:
-        fail("%s: the playfield is not zorbin-export's: %s" % (b.name, "; ".join(faults)))
-    print("web: %s: %d frames, %d ms, %d bytes (zorbin-export's %d), made in %.0f ms" % (
-        b.name, len(ours), sum(durations[0]), len(data), len(export_data),
-        made(b)["tookMs"]))
+    same_as_export(b, "the game so far", data, script, folder)
+
+
+# The focus of the page, and whether it shows (an outline of 2 pixels).
+FOCUS = ("(() => { const e = document.activeElement; const s = getComputedStyle(e);"
+         " return {at: e.id || e.className || e.tagName, text: e.textContent,"
+         " shows: s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2,"
+         " row: !!e.closest('#games-list .game')}; })()")
+
+
+def kept_game(b, folder):
+    """The game just stopped, kept: its recording downloaded from its row of
+    the Games list, then its Animation reached with Tab (each control on
+    the way showing its focus) and pressed with Enter: zorbin-export's of
+    the recording downloaded."""
+    games_open(b)
+    rows = b.run("document.querySelectorAll('#games-list .game').length")
+    if rows != 1:
+        fail("%s: the Games list has %d games, not the one stopped" % (b.name, rows))
+    b.click("#games-list .game button:nth-child(2)")
+    zs, script = saved(b, 1, ".zs")
+    if b.run("document.getElementById('games-panel').hidden"):
+        fail("%s: Download closed the Games panel" % b.name)
+    seen = []
+    for _ in range(12):
+        b.press("Tab")
+        seen.append(b.run(FOCUS))
+        if seen[-1]["row"] and seen[-1]["text"] == "Animation":
+            break
+    else:
+        fail("%s: Tab in the Games panel went %s, never to the game's Animation" % (
+            b.name, [f["text"] or f["at"] for f in seen]))
+    if not all(f["shows"] for f in seen):
+        fail("%s: a control of the Games panel does not show its focus: %s" % (b.name, seen))
+    b.press("Enter")
+    b.until("Enter on Animation did not close the Games panel", lambda: b.run(
+        "document.getElementById('games-panel').hidden"))
+    name, data = saved(b, 2)
+    if name != zs[:-3] + ".webp":
+        fail("%s: the kept game's animation is %s, its recording %s" % (b.name, name, zs))
+    same_as_export(b, "the kept game", data, script.decode(), folder)
 
 
 def clock(script):
@@ -322,15 +411,19 @@ def play_goes_on(b):
     start_game(b)
     x = player_x(b)
     b.slow(True)
-    b.click("#save-animation")
+    from_games(b)
     if not box(b)["shown"]:
         fail("%s: no progress shows while the animation is made" % b.name)
+    # The Games panel paused the game: P lets it go on.
+    b.key("P", True)
+    b.key("P", False)
+    b.until("P did not let the game go on", lambda: not b.run("window.zorbinPage.paused()"))
     b.key("Right", True)
     b.until("the player did not walk while the animation was made", lambda: player_x(b) != x)
     if made(b):
         fail("%s: the animation was made before the player walked: no proof that play goes on"
              % b.name)
-    saved(b, 2)
+    saved(b, 3)
     b.key("Right", False)
     b.slow(False)
     a = made(b)
@@ -346,20 +439,30 @@ def cancel(b):
     """Cancel while the animation is made: the box goes, nothing of it is
     downloaded, and the next one is made whole."""
     b.slow(True)
-    b.click("#save-animation")
+    from_games(b)
+    games_open(b)
+    wait = b.run("Array.from(document.querySelectorAll('#save-animation, #games-list .animate'))"
+                 ".map((e) => e.disabled)")
+    if len(wait) < 2 or not all(wait):
+        fail("%s: while an animation is made the Games panel's buttons for one are %s, not all"
+             " disabled" % (b.name, wait))
+    b.click("#games-close")
     b.click("#animation-close")
     if box(b)["shown"] or made(b):
         fail("%s: Cancel left %s" % (b.name, "the box" if box(b)["shown"] else "an animation"))
-    if b.run("document.getElementById('save-animation').classList.contains('disabled')"):
-        fail("%s: after Cancel the menu's item stays disabled" % b.name)
+    games_open(b)
+    if b.run("Array.from(document.querySelectorAll('#save-animation, #games-list .animate'))"
+             ".some((e) => e.disabled)"):
+        fail("%s: after Cancel the Games panel's buttons for an animation stay disabled" % b.name)
     b.slow(False)
     b.click("#save-animation")
-    # Had the cancelled one gone on, it would be downloaded first, as a third.
-    saved(b, 3)
+    # Had the cancelled one gone on, it would be downloaded first, as a fourth.
+    saved(b, 4)
 
 
 def main(b, folder):
-    same_as_export(b, folder)
+    game_so_far(b, folder)
+    kept_game(b, folder)
     play_goes_on(b)
     cancel(b)
 
@@ -375,7 +478,7 @@ def no_encoder(url):
         start_game(b)
         stop_game(b)
         script = paused(b)
-        b.click("#save-animation")
+        from_games(b)
         note = b.until("the page said nothing of the missing encoder", lambda: b.run(
             "(() => { const n = document.getElementById('animation-note');"
             " return !n.hidden && n.textContent; })()"))

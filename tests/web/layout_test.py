@@ -170,7 +170,7 @@ def panels_hold(what, inner, read):
         if v["sideways"]:
             fail("%s is cut at its side: %s" % (w, p))
         controls = v["controls"]
-        if len(controls) != (7 if name == "keys" else 5):
+        if len(controls) != 7:
             fail("%s has the controls %s" % (w, [c["name"] for c in controls]))
         for c in controls:
             if overlap(c, p) < min(c["width"], c["height"]) - 0.5:

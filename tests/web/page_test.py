@@ -307,6 +307,15 @@ with webcheck.Server(serve_py, web_dir) as server:
         key("Alt", False)
         if page("document.getElementById('file-menu').hidden"):
             fail("Alt+F did not open the File menu")
+        # The one menu, File, holds Start (F2), Stop and Exit, nothing else.
+        menu = page("[document.getElementById('file-button').textContent,"
+                    " document.querySelectorAll('[role=menu]').length,"
+                    " Array.from(document.getElementById('file-menu').children).map((i) =>"
+                    " [i.getAttribute('role'), i.innerText.replace(/\\s+/g, ' '),"
+                    " (i.querySelector('u') || {}).textContent, i.dataset.key])]")
+        if menu != ["File", 1, [["menuitem", "Start F2", "S", "s"], ["menuitem", "Stop", "t", "t"],
+                                ["menuitem", "Exit", "E", "e"]]]:
+            fail("the menu is not File with Start (F2), Stop and Exit alone: %s" % menu)
         states = page("Array.from(document.querySelectorAll('.item'))"
                       ".map(i => !i.classList.contains('disabled'))")
         if states != [False, True, True]:
