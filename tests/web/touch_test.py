@@ -195,11 +195,14 @@ def touch_phone(server):
         def new_keys(until):
             # A life lost on the way ends the wait too: the keys go to no
             # game until the respawn, and the slide is tried again below.
+            # The lives go down only when the death's blinking is over,
+            # which a busy machine can stretch: the wait is long enough
+            # for that.
             def seen():
                 k = key_lines()[mark:]
                 return (k,) if until(k) or lives() != lives_before else None
 
-            v = webcheck.until(50, 0.1, seen)
+            v = webcheck.until(300, 0.1, seen)
             if not v:
                 fail("the phone: sliding from Left to Right: %s" % key_lines()[mark:])
             return v[0]
