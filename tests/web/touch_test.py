@@ -204,7 +204,7 @@ def touch_phone(server):
 
             v = webcheck.until(300, 0.1, seen)
             if not v:
-                fail("the phone: sliding from Left to Right: %s" % key_lines()[mark:])
+                fail("the phone: a finger sliding from one key to the other: %s" % key_lines()[mark:])
             return v[0]
 
         def finger(kind, x, y):
@@ -214,34 +214,43 @@ def touch_phone(server):
         def lives():
             return expected(page(d, "window.zorbinPage.recording()"), "lives")
 
-        left, right = centre(cs["Left"]), centre(cs["Right"])
         held = "Array.from(document.querySelectorAll('#pad .held')).map((b) => b.dataset.key)"
+        codes = {"Left": 37, "Right": 39}
         # A death on the way (a mine of the page's random layout, on a busy
         # machine that lets the step run long) takes the keys from the game
-        # until the respawn: then the slide is tried again after the banner.
+        # until the respawn: then the slide is tried again after the banner,
+        # the other way, since a mine beside the start place takes him
+        # each time he goes that way.
         for attempt in range(3):
+            first, then = ("Left", "Right") if attempt % 2 == 0 else ("Right", "Left")
+            a, b = centre(cs[first]), centre(cs[then])
+            down_a, down_b = "keydown %d" % codes[first], "keydown %d" % codes[then]
+            up_a, up_b = "keyup %d" % codes[first], "keyup %d" % codes[then]
             mark = len(key_lines())
             lives_before = lives()
-            finger("touchStart", *left)
-            new_keys(lambda k: "keydown 37" in k)
-            finger("touchMove", (left[0] + right[0]) / 2, left[1])
+            finger("touchStart", *a)
+            new_keys(lambda k: down_a in k)
+            finger("touchMove", (a[0] + b[0]) / 2, a[1])
             time.sleep(0.2)
-            if page(d, held) != ["Left"]:
-                fail("the phone: a thumb between Left and Right holds %s, not Left" % page(d, held))
-            finger("touchMove", *right)
-            new_keys(lambda k: "keydown 39" in k)
+            if page(d, held) != [first] and lives() == lives_before:
+                fail("the phone: a thumb between %s and %s holds %s, not %s"
+                     % (first, then, page(d, held), first))
+            finger("touchMove", *b)
+            new_keys(lambda k: down_b in k)
             touch("touchEnd")
-            keys = new_keys(lambda k: "keyup 39" in k)
+            keys = new_keys(lambda k: up_b in k)
             moves = [l for k, l in enumerate(keys) if k == 0 or l != keys[k - 1]]
-            if moves[:4] == ["keydown 37", "keyup 37", "keydown 39", "keyup 39"]:
+            if moves[:4] == [down_a, up_a, down_b, up_b]:
                 break
             if lives() == lives_before or attempt == 2:
-                fail("the phone: a finger slid from Left to Right did not switch keys: %s" % keys)
+                fail("the phone: a finger slid from %s to %s did not switch keys: %s"
+                     % (first, then, keys))
             if not until_seen(d, 100, lambda s: webcheck.banner_up(webcheck.sampled(s))):
                 fail("the phone: no banner after the death during the slide")
-            tap("Left")
+            # The banner taken away by a step the way the next slide starts.
+            tap("Right" if first == "Left" else "Left")
             if not until_seen(d, 30, lambda s: webcheck.banner_gone(webcheck.sampled(s))):
-                fail("the phone: a tap on Left did not take the banner away after the death")
+                fail("the phone: a tap did not take the banner away after the death")
 
         # Right and Jump together, held past the host's repeat delay; Jump
         # let go first, Right held on alone.
