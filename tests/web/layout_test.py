@@ -17,7 +17,9 @@ message of the status line shows; the key help shows only where there is
 a keyboard; the Keys and Games panels lie within the screen, their
 controls a finger's size, none cut or over another. Tab goes from
 control to control, each showing the focus, while the arrows still play
-and Tab reaches no game.
+and Tab reaches no game. Firefox lays the page out at the top of its
+window where the window can be that wide, and in a frame of the phone's
+size where it cannot.
 
     layout_test.py WEB-DIR SERVE-PY E2E-LOOK ZORBIN-SIM
 """
@@ -183,14 +185,14 @@ def panels_hold(what, inner, read):
                     fail("%s: %s %s and %s %s overlap" % (w, a["name"], a, b["name"], b))
 
 
-def sizes_hold(name, read, resize, touch, narrowest=0):
-    """boxes_hold at every size of SIZES (those at least `narrowest` wide),
-    with no message and with one; gives the touch controls' sizes."""
+def sizes_hold(name, read, resize, touch, sizes=SIZES):
+    """boxes_hold at every size of `sizes`, with no message and with one;
+    gives the touch controls' sizes."""
     sides = {}
     read(GAMES)
     for message in (False, True):
         read(MESSAGE if message else "document.getElementById('replay').textContent = ''")
-        for width, height in (s for s in SIZES if s[0] >= narrowest):
+        for width, height in sizes:
             resize(width, height)
             what = "%s, %dx%d%s" % (name, width, height, ", a message" if message else "")
             v = settled(lambda: read(BOXES), width, height)
@@ -419,6 +421,58 @@ def chromium_sizes(server):
     return report
 
 
+# Firefox's window is 500 CSS pixels wide at the least: the narrower
+# sizes are those of a frame in a page of the test's own, allowed full
+# screen as the top of a window is, and wholly in its window's viewport.
+FIREFOX_LEAST = 500
+FRAME = """<!DOCTYPE html><html><head><meta charset="utf-8"><style>
+  html, body { margin: 0; overflow: hidden; } iframe { display: block; border: 0; }
+</style></head><body><iframe allow="fullscreen" src="%s"></iframe></body></html>"""
+# What the page sees of the device besides its viewport, which at the top
+# and in the frame is the same: its density, whether it may go full screen
+# (else the Full screen controls hide), the pointer's kind (the key help
+# hides for a finger), and whether it has the focus.
+DEVICE = ("[window.top === window, devicePixelRatio, document.fullscreenEnabled, "
+          "matchMedia('(pointer: coarse)').matches, matchMedia('(hover: none)').matches, "
+          "document.hasFocus()]")
+
+
+def firefox_framed(server, m, read, device):
+    """sizes_hold without the touch controls and with them (the Touch link)
+    at the sizes narrower than Firefox's window, the page in a frame of
+    each size; gives the touch controls' sizes. Full screen itself is never
+    entered here (a frame's full screen is not the phone's): Chromium's
+    touch test enters it."""
+    narrow = [s for s in SIZES if s[0] < FIREFOX_LEAST]
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "frame.html"), "w") as f:
+            f.write(FRAME % server.url)
+        with webcheck.Server(serve_py, folder) as outer:
+            webcheck.firefox_viewport(m, FIREFOX_LEAST, max(h for _, h in narrow))
+            m("WebDriver:Navigate", {"url": outer.url + "frame.html"})
+
+            def resize(width, height):
+                m("WebDriver:SwitchToParentFrame")
+                read("(() => { Object.assign(document.querySelector('iframe').style, "
+                     "{width: '%dpx', height: '%dpx'}); return 0; })()" % (width, height))
+                m("WebDriver:SwitchToFrame", {"id": 0})
+
+            resize(*narrow[0])
+            if not webcheck.until(100, 0.1, lambda: read(
+                    "!!window.zorbinPage && window.zorbinPage.stats.firstFrame !== null")):
+                fail("Firefox, in a frame: the page drew no first frame")
+            seen = read(DEVICE)
+            if seen[0] or seen[1:] != device[1:]:
+                fail("Firefox: the page in a frame sees another device %s than at the top %s"
+                     " (at the top, density, full screen, coarse pointer, no hover, focus)"
+                     % (seen, device))
+            sizes_hold("Firefox, in a frame", read, resize, False, narrow)
+            read("document.getElementById('touch-toggle').click()")
+            if not read("window.zorbinPage.touchShown()"):
+                fail("Firefox, in a frame: the Touch link did not show the touch controls")
+            return sizes_hold("Firefox, in a frame, the Touch link", read, resize, False, narrow)
+
+
 def firefox_sizes(server):
     """The boxes at every size, without the touch controls and with them
     (the Touch link), and Tab."""
@@ -427,21 +481,25 @@ def firefox_sizes(server):
         read = lambda e: m("WebDriver:ExecuteScript", {
             "script": e if e.startswith("return") else "return " + e, "args": []})["value"]
         resize = lambda w, h: webcheck.firefox_viewport(m, w, h)
-        # Firefox's window is 500 CSS pixels wide at the least: the
-        # phones in portrait are Chromium's alone.
-        sizes_hold("Firefox", read, resize, False, 500)
+        wide = [s for s in SIZES if s[0] >= FIREFOX_LEAST]
+        sizes_hold("Firefox", read, resize, False, wide)
         read("document.getElementById('touch-toggle').click()")
         if not read("window.zorbinPage.touchShown()"):
             fail("Firefox: the Touch link did not show the touch controls")
         # With a keyboard, the key help shows beside the touch controls.
-        sides = sizes_hold("Firefox, the Touch link", read, resize, False, 500)
+        sides = sizes_hold("Firefox, the Touch link", read, resize, False, wide)
         read("document.getElementById('touch-toggle').click()")
         resize(800, 600)
         keys = {"F2": "\ue032", "Tab": "\ue004", "Right": "\ue014"}
         n = tab_order("Firefox", read, lambda name: m.keys(keys[name]))
+        device = read(DEVICE)
+        if not device[0]:
+            fail("Firefox: the page is not at the top of its window")
+        sides.update(firefox_framed(server, m, read, device))
         m("WebDriver:DeleteSession")
         return ["touch controls of %s CSS pixels" % sorted(set(sides.values())),
-                "Tab round %d" % n]
+                "Tab round %d" % n, "Firefox in a frame at %s" % ", ".join(
+                    "%dx%d" % s for s in SIZES if s[0] < FIREFOX_LEAST)]
     finally:
         webcheck.firefox_close(proc, profile)
 
