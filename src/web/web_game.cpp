@@ -191,11 +191,33 @@ bool source_of(int k, InputSource& source) {
   return true;
 }
 
+// Opens the recording in the text buffer and hands it to `use`. Returns 1,
+// or 0 with the reason in the text buffer when it is no recording to play.
+template <class Use>
+int open_text_recording(Use use) {
+  try {
+    zorbin::RecordingText recording(std::exchange(text, std::string()));
+    zorbin::OpenedRecording opened = zorbin::open_recording(recording);
+    if (opened.refused) {
+      text = *opened.refused;
+      return 0;
+    }
+    use(std::move(opened));
+    return 1;
+  } catch (const std::bad_alloc&) {
+    text = "there is not enough memory to play it";
+  } catch (const std::exception& e) {
+    text = e.what();
+  }
+  return 0;
+}
+
 }  // namespace
 }  // namespace zorbin
 
 using zorbin::game;
 using zorbin::ms;
+using zorbin::open_text_recording;
 using zorbin::replayed;
 using zorbin::text;
 
@@ -330,23 +352,11 @@ EMSCRIPTEN_KEEPALIVE int zw_recording(double host_ms) {
 // Plays the recording in the text buffer on a new program run. Returns 1,
 // or 0 with the reason in the text buffer when it is no recording to play.
 EMSCRIPTEN_KEEPALIVE int zw_replay() {
-  try {
-    zorbin::RecordingText recording(std::exchange(text, std::string()));
-    zorbin::OpenedRecording opened = zorbin::open_recording(recording);
-    if (opened.refused) {
-      text = *opened.refused;
-      return 0;
-    }
+  return open_text_recording([](zorbin::OpenedRecording opened) {
     game.reset();
     game = std::make_unique<zorbin::WebGame>(opened.seed);
     game->host().play(std::move(opened.script), 0);
-    return 1;
-  } catch (const std::bad_alloc&) {
-    text = "there is not enough memory to play it";
-  } catch (const std::exception& e) {
-    text = e.what();
-  }
-  return 0;
+  });
 }
 
 // The page's title (the game's name, and what went wrong in a replay) into
@@ -407,21 +417,9 @@ EMSCRIPTEN_KEEPALIVE void zw_close(double host_ms) {
 // buffer when it is no recording to play.
 EMSCRIPTEN_KEEPALIVE int zw_apart_open() {
   replayed.reset();
-  try {
-    zorbin::RecordingText recording(std::exchange(text, std::string()));
-    zorbin::OpenedRecording opened = zorbin::open_recording(recording);
-    if (opened.refused) {
-      text = *opened.refused;
-      return 0;
-    }
+  return open_text_recording([](zorbin::OpenedRecording opened) {
     replayed = std::make_unique<zorbin::Replayed>(std::move(opened));
-    return 1;
-  } catch (const std::bad_alloc&) {
-    text = "there is not enough memory to play it";
-  } catch (const std::exception& e) {
-    text = e.what();
-  }
-  return 0;
+  });
 }
 
 // Steps the replay to its next wake: 1 when it plays on (its picture then

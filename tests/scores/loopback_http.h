@@ -3,11 +3,16 @@
 // answer read to the server's close, within a deadline.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace zorbin::scores::testing {
+
+// Milliseconds from now to `deadline`, 0 once it has passed: a poll's
+// timeout.
+int ms_left(std::chrono::steady_clock::time_point deadline);
 
 struct Answer {
   int status = 0;                              // 0: no answer (the connection failed or timed out)
