@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""The page's other ways in, in headless Chromium from the local server:
+"""The page's other ways in, in headless Chromium (and Firefox's own touch)
+from the local server:
 
   - on a phone (390 x 844 CSS pixels, three device pixels a pixel, a touch
     screen, the DevTools protocol's touch events and nothing else): the
@@ -19,6 +20,9 @@
     timer, the page listens for no pad until the user's first click, key
     or touch (a pad plugged in before it is read from then on), and once
     the pad goes the page stops reading it;
+  - in Firefox, by its own touch input on a landscape phone: the first
+    touch shows the controls, Start, the banner taken by a tap and a
+    finger slid from Left onto Right switching keys;
   - the full-screen control: full screen with the page's bars gone, the
     playfield filling the screen, sharp pixel by pixel against the 1x frame
     at a whole and at an in-between scale; and back, the bars with it.
@@ -152,6 +156,74 @@ def settle(d, check, what):
     return v
 
 
+# The keys of the pad's buttons a finger holds down.
+HELD = "Array.from(document.querySelectorAll('#pad .held')).map((b) => b.dataset.key)"
+
+
+def slide_switches_keys(what, run, finger, at, respawned):
+    """A thumb slid from Left over the pad's empty middle onto Right: Left
+    held until the thumb is on Right, then Right (a step each way, at once
+    after the banner: a longer walk may end in a fall or a death, which
+    takes the keys from the game). `run` evaluates in the page, `finger`
+    (down, move or up, x, y) moves one finger, `at` the centres of Left and
+    Right, `respawned(name)` waits for the banner after a death and takes
+    it with a tap on the control `name`.
+
+    A death on the way (a mine of the page's random layout, on a busy
+    machine that lets the step run long) takes the keys from the game
+    until the respawn: then the slide is tried again after the banner, the
+    other way, since a mine beside the start place takes him each time he
+    goes that way."""
+    def key_lines():
+        return [l for l in run("window.zorbinPage.recording()").splitlines()
+                if l.startswith("key")]
+
+    def lives():
+        return expected(run("window.zorbinPage.recording()"), "lives")
+
+    def new_keys(until):
+        # A life lost on the way ends the wait too: the keys go to no game
+        # until the respawn. The lives go down only when the death's
+        # blinking is over, which a busy machine can stretch: the wait is
+        # long enough for that.
+        def seen():
+            k = key_lines()[mark:]
+            return (k,) if until(k) or lives() != lives_before else None
+
+        v = webcheck.until(300, 0.1, seen)
+        if not v:
+            fail("%s: a finger sliding from one key to the other: %s" % (what, key_lines()[mark:]))
+        return v[0]
+
+    codes = {"Left": 37, "Right": 39}
+    for attempt in range(3):
+        first, then = ("Left", "Right") if attempt % 2 == 0 else ("Right", "Left")
+        a, b = at[first], at[then]
+        down_a, down_b = "keydown %d" % codes[first], "keydown %d" % codes[then]
+        up_a, up_b = "keyup %d" % codes[first], "keyup %d" % codes[then]
+        mark = len(key_lines())
+        lives_before = lives()
+        finger("down", *a)
+        new_keys(lambda k: down_a in k)
+        finger("move", (a[0] + b[0]) / 2, a[1])
+        time.sleep(0.2)
+        if run(HELD) != [first] and lives() == lives_before:
+            fail("%s: a thumb between %s and %s holds %s, not %s"
+                 % (what, first, then, run(HELD), first))
+        finger("move", *b)
+        new_keys(lambda k: down_b in k)
+        finger("up", 0, 0)
+        keys = new_keys(lambda k: up_b in k)
+        moves = [l for k, l in enumerate(keys) if k == 0 or l != keys[k - 1]]
+        if moves[:4] == [down_a, up_a, down_b, up_b]:
+            return
+        if lives() == lives_before or attempt == 2:
+            fail("%s: a finger slid from %s to %s did not switch keys: %s"
+                 % (what, first, then, keys))
+        # The banner taken away by a step the way the next slide starts.
+        respawned("Right" if first == "Left" else "Left")
+
+
 def touch_phone(server):
     d = webcheck.chromium()
     try:
@@ -184,73 +256,25 @@ def touch_phone(server):
         tap("Left")
         if not until_seen(d, 30, lambda s: webcheck.banner_gone(webcheck.sampled(s))):
             fail("the phone: a tap on Left did not take the section banner away")
-        # A thumb slid from Left over the pad's empty middle onto Right:
-        # Left held until the thumb is on Right, then Right (a step each
-        # way, at once after the banner: a longer walk may end in a fall or
-        # a death, which takes the keys from the game).
+        # A thumb slid from Left over the pad's empty middle onto Right.
         def key_lines():
             return [l for l in page(d, "window.zorbinPage.recording()").splitlines()
                     if l.startswith("key")]
 
-        def new_keys(until):
-            # A life lost on the way ends the wait too: the keys go to no
-            # game until the respawn, and the slide is tried again below.
-            # The lives go down only when the death's blinking is over,
-            # which a busy machine can stretch: the wait is long enough
-            # for that.
-            def seen():
-                k = key_lines()[mark:]
-                return (k,) if until(k) or lives() != lives_before else None
-
-            v = webcheck.until(300, 0.1, seen)
-            if not v:
-                fail("the phone: a finger sliding from one key to the other: %s" % key_lines()[mark:])
-            return v[0]
-
         def finger(kind, x, y):
             d.execute_cdp_cmd("Input.dispatchTouchEvent", {
-                "type": kind, "touchPoints": [{"x": x, "y": y, "id": 3}]})
+                "type": {"down": "touchStart", "move": "touchMove", "up": "touchEnd"}[kind],
+                "touchPoints": [] if kind == "up" else [{"x": x, "y": y, "id": 3}]})
 
-        def lives():
-            return expected(page(d, "window.zorbinPage.recording()"), "lives")
-
-        held = "Array.from(document.querySelectorAll('#pad .held')).map((b) => b.dataset.key)"
-        codes = {"Left": 37, "Right": 39}
-        # A death on the way (a mine of the page's random layout, on a busy
-        # machine that lets the step run long) takes the keys from the game
-        # until the respawn: then the slide is tried again after the banner,
-        # the other way, since a mine beside the start place takes him
-        # each time he goes that way.
-        for attempt in range(3):
-            first, then = ("Left", "Right") if attempt % 2 == 0 else ("Right", "Left")
-            a, b = centre(cs[first]), centre(cs[then])
-            down_a, down_b = "keydown %d" % codes[first], "keydown %d" % codes[then]
-            up_a, up_b = "keyup %d" % codes[first], "keyup %d" % codes[then]
-            mark = len(key_lines())
-            lives_before = lives()
-            finger("touchStart", *a)
-            new_keys(lambda k: down_a in k)
-            finger("touchMove", (a[0] + b[0]) / 2, a[1])
-            time.sleep(0.2)
-            if page(d, held) != [first] and lives() == lives_before:
-                fail("the phone: a thumb between %s and %s holds %s, not %s"
-                     % (first, then, page(d, held), first))
-            finger("touchMove", *b)
-            new_keys(lambda k: down_b in k)
-            touch("touchEnd")
-            keys = new_keys(lambda k: up_b in k)
-            moves = [l for k, l in enumerate(keys) if k == 0 or l != keys[k - 1]]
-            if moves[:4] == [down_a, up_a, down_b, up_b]:
-                break
-            if lives() == lives_before or attempt == 2:
-                fail("the phone: a finger slid from %s to %s did not switch keys: %s"
-                     % (first, then, keys))
+        def respawned(name):
             if not until_seen(d, 100, lambda s: webcheck.banner_up(webcheck.sampled(s))):
                 fail("the phone: no banner after the death during the slide")
-            # The banner taken away by a step the way the next slide starts.
-            tap("Right" if first == "Left" else "Left")
+            tap(name)
             if not until_seen(d, 30, lambda s: webcheck.banner_gone(webcheck.sampled(s))):
                 fail("the phone: a tap did not take the banner away after the death")
+
+        slide_switches_keys("the phone", lambda e: page(d, e), finger,
+                            {n: centre(cs[n]) for n in ("Left", "Right")}, respawned)
 
         # Right and Jump together, held past the host's repeat delay; Jump
         # let go first, Right held on alone.
@@ -486,6 +510,62 @@ def full_screen(server):
         d.quit()
 
 
+def firefox_touch(server):
+    """Firefox's own touch input (WebDriver's touch pointer, which the
+    browser turns into touch pointer events): the first touch shows the
+    controls, Start by touch, a tap takes the banner, a slide from Left to
+    Right switches keys. A landscape phone: Firefox's window is 500 CSS
+    pixels wide at the least."""
+    proc, profile, m = webcheck.firefox_page(server.url, "Firefox", 844, 390)
+    try:
+        def finger(kind, x, y):
+            acts = {"down": [{"type": "pointerMove", "x": round(x), "y": round(y)},
+                             {"type": "pointerDown", "button": 0}],
+                    "move": [{"type": "pointerMove", "x": round(x), "y": round(y),
+                              "duration": 50}],
+                    "up": [{"type": "pointerUp", "button": 0}]}[kind]
+            m("WebDriver:PerformActions", {"actions": [{
+                "type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"},
+                "actions": acts}]})
+
+        def tap(x, y):
+            finger("down", x, y)
+            finger("up", 0, 0)
+
+        def key_lines():
+            return [l for l in m.script("window.zorbinPage.recording()").splitlines()
+                    if l.startswith(("key", "menu"))]
+
+        tap(10, 100)
+        if not webcheck.until(50, 0.1, lambda: m.script("window.zorbinPage.touchShown()")):
+            fail("Firefox: a first touch did not show the touch controls")
+        at = {c["name"]: centre(c) for c in m("WebDriver:ExecuteScript", {
+            "script": CONTROLS, "args": []})["value"]}
+        tap(*at["Start"])
+        if not webcheck.until(100, 0.1, lambda: "menu start" in key_lines()):
+            fail("Firefox: Start by touch did not start a game: %s" % key_lines())
+
+        def banner_taken(name):
+            # Taps reach no game while the player dies or the section
+            # waits to come back; the one that takes the banner is
+            # recorded.
+            mark = len(key_lines())
+            for _ in range(120):
+                tap(*at[name])
+                if webcheck.until(5, 0.1, lambda: any(
+                        l.startswith("keydown") for l in key_lines()[mark:])):
+                    return
+            fail("Firefox: no tap on %s took the banner: %s" % (name, key_lines()[mark:]))
+
+        banner_taken("Left")
+        slide_switches_keys("Firefox", m.script, finger, at, banner_taken)
+        m("WebDriver:DeleteSession")
+        return "a slide by Firefox's touch"
+    finally:
+        webcheck.firefox_close(proc, profile)
+
+
 with webcheck.Server(serve_py, web_dir) as server:
-    report = [touch_phone(server), gamepad(server), full_screen(server)]
-    print("web: by touch on a phone (%s), with a gamepad (%s), full screen (%s)" % tuple(report))
+    report = [touch_phone(server), firefox_touch(server), gamepad(server), full_screen(server)]
+    print("web: by touch on a phone (%s; %s), with a gamepad (%s), full screen (%s)"
+          % tuple(report))
