@@ -91,7 +91,8 @@ docs/scores.md says more.
 
 submit: the key of each name is kept in $XDG_CONFIG_HOME/zorbin-scores/keys
 (else ~/.config/zorbin-scores/keys), mode 0600; --server defaults to
-http://127.0.0.1:8080/.
+http://127.0.0.1:8080/. The key is sent over https:// (certificates checked),
+or over plain http:// to this machine only (127.0.0.0/8, localhost, [::1]).
 
 Exit status: 0 done; 1 a failure (reverify: an entry no longer proved);
 2 a command-line error.
