@@ -123,18 +123,34 @@ std::optional<std::string> site_type(std::string_view name) {
   return std::nullopt;
 }
 
-bool accepts_gzip(std::string_view header) {
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// The items of a header's comma-separated list, as they stand between the
+// commas.
+std::vector<std::string_view> list_items(std::string_view header) {
+  std::vector<std::string_view> items;
   std::size_t at = 0;
   while (at <= header.size()) {
     std::size_t comma = header.find(',', at);
     if (comma == std::string_view::npos) comma = header.size();
-    std::string_view part = header.substr(at, comma - at);
+    items.push_back(header.substr(at, comma - at));
     at = comma + 1;
+  }
+  return items;
+}
+
+}  // namespace
+
+bool accepts_gzip(std::string_view header) {
+  for (const std::string_view part : list_items(header)) {
     const std::size_t semi = part.find(';');
-    std::string_view coding = part.substr(0, semi);
-    while (!coding.empty() && coding.front() == ' ') coding.remove_prefix(1);
-    while (!coding.empty() && coding.back() == ' ') coding.remove_suffix(1);
-    const std::string lower = name_key(coding);
+    const std::string lower = name_key(trimmed(part.substr(0, semi)));
     if (lower != "gzip" && lower != "*") continue;
     if (semi == std::string_view::npos) return true;
     std::string_view q = part.substr(semi + 1);
@@ -150,14 +166,8 @@ bool accepts_gzip(std::string_view header) {
 }
 
 bool etag_matches(std::string_view header, std::string_view etag) {
-  std::size_t at = 0;
-  while (at <= header.size()) {
-    std::size_t comma = header.find(',', at);
-    if (comma == std::string_view::npos) comma = header.size();
-    std::string_view tag = header.substr(at, comma - at);
-    at = comma + 1;
-    while (!tag.empty() && tag.front() == ' ') tag.remove_prefix(1);
-    while (!tag.empty() && tag.back() == ' ') tag.remove_suffix(1);
+  for (const std::string_view item : list_items(header)) {
+    std::string_view tag = trimmed(item);
     if (tag == "*") return true;
     if (tag.starts_with("W/")) tag.remove_prefix(2);
     if (tag == etag) return true;
