@@ -17,13 +17,13 @@ events) and Firefox (Marionette's):
 import base64
 import glob
 import os
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import webcheck  # noqa: E402
+from page_driver import replays  # noqa: E402
 from webcheck import H, W, fail  # noqa: E402
 
 web_dir, serve_py, looker, sim_js = sys.argv[1:5]
@@ -70,15 +70,6 @@ def follows(earlier, later, what):
     a, b = played(earlier), played(later)
     if b[:len(a)] != a:
         fail("%s: the recording is not the game played: %s" % (what, a[-5:]))
-
-
-def replays(script, what):
-    p = subprocess.run([node, sim_js], input=script, capture_output=True, text=True)
-    if p.returncode != 0:
-        fail("%s: the recording does not replay in zorbin-sim for Node.js (status %d): %s"
-             % (what, p.returncode, p.stderr.strip()))
-    if sum(l.startswith("expect ") for l in script.splitlines()) < 50:
-        fail("%s: the recording has no expects at its end" % what)
 
 
 class Driven:
@@ -214,7 +205,7 @@ def chromium(server):
         if any(l in ("keydown 80", "keyup 80", "keydown 19", "keyup 19")
                for l in whole.splitlines()):
             fail("Chromium: a pause key reached the game: %s" % whole.splitlines()[:40])
-        replays(whole, "Chromium")
+        replays(node, sim_js, whole, "Chromium: the recording")
         return "%d lines, %d ms of play" % (len(whole.splitlines()), waited(whole))
     finally:
         d.quit()
@@ -247,7 +238,7 @@ def firefox(server):
         pause_unseen(b)
         whole = b.recording()
         follows(script, whole, "Firefox")
-        replays(whole, "Firefox")
+        replays(node, sim_js, whole, "Firefox: the recording")
         m("WebDriver:DeleteSession")
         return "%d lines" % len(whole.splitlines())
     finally:
