@@ -95,18 +95,7 @@ echo "submissions: $created answered 201 with $distinct distinct ids; the table 
 # 2. The table with a million entries.
 stop_server
 if [ "$DB" = sqlite ]; then
-  python3 - "$WORK/data/scores.sqlite3" "$ENTRIES" <<'PY'
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-n = int(sys.argv[2])
-db.execute("""INSERT INTO entries (hash, name_key, name, score, order_score, section, game_ms,
-  recording_ms, game, games, ended, build, seed, tbl, submitted_ms, proved_with)
-  WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?)
-  SELECT 'fill' || i, 'fill' || (i % 5000), 'Fill ' || (i % 5000), (i * 7919) % 250000,
-    -((i * 7919) % 250000), 1 + i % 9, 60000 + i % 3600000, 3600000, 1, 1, 'game over', NULL,
-    i, 'open', 1800000000000, 'fill' FROM k""", (n,))
-db.commit()
-PY
+  python3 "$HERE/fill_table.py" "$WORK/data/scores.sqlite3" "$ENTRIES"
 else
   psql -q -d zorbin_bench -c "INSERT INTO entries (hash, name_key, name, score, order_score, section,
     game_ms, recording_ms, game, games, ended, build, seed, tbl, submitted_ms, proved_with)

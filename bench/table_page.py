@@ -17,7 +17,6 @@ time):
 """
 import json
 import os
-import sqlite3
 import statistics
 import subprocess
 import sys
@@ -26,6 +25,8 @@ import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
 import webcheck  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import fill_table  # noqa: E402
 
 build, web = sys.argv[1:3]
 RUNS = int(os.environ.get("ZORBIN_BENCH_RUNS", "10"))
@@ -59,15 +60,7 @@ with urllib.request.urlopen(req, timeout=60) as a:
 proc.terminate()
 proc.wait(30)
 
-db = sqlite3.connect(os.path.join(work, "data", "scores.sqlite3"))
-db.execute("""INSERT INTO entries (hash, name_key, name, score, order_score, section, game_ms,
-  recording_ms, game, games, ended, build, seed, tbl, submitted_ms, proved_with)
-  WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?)
-  SELECT 'fill' || i, 'fill' || (i % 5000), 'Fill ' || (i % 5000), (i * 7919) % 250000,
-    -((i * 7919) % 250000), 1 + i % 9, 60000 + i % 3600000, 3600000, 1, 1, 'game over', NULL,
-    i, 'open', 1800000000000, 'fill' FROM k""", (ENTRIES,))
-db.commit()
-db.close()
+fill_table.fill(os.path.join(work, "data", "scores.sqlite3"), ENTRIES)
 
 proc, url = server()
 d = webcheck.chromium()
